@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+
+#include "framework/Bitmap.h"
+
+namespace corvala {
+
+// Wraps a TBitmap's rows as a QImage for drawing. Where Qt has the same
+// layout (1, 8, 15, 24 and 32 bits) the rows are shared, not copied, so the
+// bitmap must outlive the image; 4-bit rows are widened to 8 bits. Alpha of
+// 32-bit pixels is honoured only when the bitmap is marked as having it.
+// A transparent colour becomes alpha 0, so that it is left out when drawn.
+QImage BitmapToImage(const TBitmap& bitmap, bool hasAlpha = false);
+
+}  // namespace corvala

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Corvala's developer entry point.
+#   scripts/dev.sh run [ARGS...]  install what is missing, build, start Corvala
+#   scripts/dev.sh test           install what is missing, build, run every test
+# Build folders: build/ (the program and the whole suite) and build-asan/
+# (the imaging library's tests under AddressSanitizer and UBSan).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+werror=OFF
+if [ "${CI:-}" = "true" ]; then
+  werror=ON
+fi
+
+configure() {  # folder, extra cmake options...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DCORVALA_WERROR="$werror" "$@" >/dev/null
+}
+
+build_main() {
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build -j "$jobs"
+}
+
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  run)
+    scripts/install-deps.sh
+    build_main
+    exec build/app/corvala "$@"
+    ;;
+  test)
+    scripts/install-deps.sh
+    export QT_QPA_PLATFORM=offscreen
+    # Sanitizer build of the imaging library and its tests first, so that the
+    # main suite's CTest summary is the last thing printed.
+    configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVALA_SANITIZE=ON \
+      -DCORVALA_BUILD_APP=OFF -DCORVALA_BUILD_BENCHMARKS=OFF
+    cmake --build build-asan -j "$jobs"
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+       ctest --output-on-failure -j "$jobs")
+    build_main
+    cd build && ctest --output-on-failure -j "$jobs"
+    ;;
+  *)
+    echo "usage: scripts/dev.sh run [ARGS...] | test" >&2
+    exit 2
+    ;;
+esac
