@@ -38,7 +38,7 @@ QImage KeyOutTransparentColor(QImage image, TColor key) {
 
 }  // namespace
 
-QImage BitmapToImage(const TBitmap& bitmap, bool hasAlpha) {
+QImage BitmapToImage(const TBitmap& bitmap) {
     if (bitmap.Empty()) {
         return {};
     }
@@ -72,7 +72,8 @@ QImage BitmapToImage(const TBitmap& bitmap, bool hasAlpha) {
             break;
         case pf32bit:
         case pfDevice:
-            image = WrapRows(bitmap, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            image =
+                WrapRows(bitmap, bitmap.HasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             break;
         case pfCustom:
             return {};

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "framework/Exceptions.h"
-#include "framework/Stream.h"
 
 namespace corvala {
 
@@ -49,6 +48,7 @@ void TBitmap::Assign(const TBitmap& source) {
     palette_ = source.palette_;
     transparentColor_ = source.transparentColor_;
     transparent_ = source.transparent_;
+    hasAlpha_ = source.hasAlpha_;
 }
 
 void TBitmap::ReleaseImage() {
@@ -61,6 +61,7 @@ void TBitmap::ReleaseImage() {
     palette_.clear();
     transparentColor_ = clBlack;
     transparent_ = false;
+    hasAlpha_ = false;
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
@@ -180,8 +181,8 @@ void TBitmap::FillRect(const TRect& rect, TColor color) {
             case pf1bit:
                 for (std::int32_t x = left; x < right; ++x) {
                     const auto bit = std::uint8_t(0x80 >> (x & 7));
-                    line[x >> 3] = std::uint8_t(index & 1 ? line[x >> 3] | bit
-                                                          : line[x >> 3] & ~bit);
+                    line[x >> 3] =
+                        std::uint8_t(index & 1 ? line[x >> 3] | bit : line[x >> 3] & ~bit);
                 }
                 break;
             case pf4bit:
@@ -222,11 +223,6 @@ void TBitmap::FillRect(const TRect& rect, TColor color) {
                 return;
         }
     }
-}
-
-void TBitmap::LoadFromFile(const std::string& fileName) {
-    TFileStream stream(fileName);
-    LoadFromStream(stream);
 }
 
 void TBitmap::ReadFromStream(TStream& /*stream*/) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Graphic.h"
 #include "framework/Types.h"
 
 namespace corvala {
@@ -47,16 +48,14 @@ using TProgressEvent =
 // An off-screen image with a pixel format, an optional palette and direct
 // row access. Rows are stored top-down, each padded to a multiple of four
 // bytes, so that the application can wrap them without copying.
-class TBitmap {
-public:
+class TBitmap : public TGraphic {
+  public:
     // Upper bounds that no header can talk the bitmap past.
     static constexpr std::int32_t kMaxDimension = 1'000'000;
     static constexpr std::int64_t kMaxPixelBytes = std::int64_t(1) << 30;
 
     TBitmap() = default;
-    TBitmap(const TBitmap&) = delete;
-    TBitmap& operator=(const TBitmap&) = delete;
-    virtual ~TBitmap() = default;
+    ~TBitmap() override = default;
 
     // Copies image, format, palette and transparency (not the progress handler).
     virtual void Assign(const TBitmap& source);
@@ -69,8 +68,8 @@ public:
     // Raises EInvalidGraphic for pfCustom.
     void SetPixelFormat(TPixelFormat format);
 
-    std::int32_t Width() const { return width_; }
-    std::int32_t Height() const { return height_; }
+    std::int32_t Width() const final { return width_; }
+    std::int32_t Height() const final { return height_; }
     bool Empty() const { return width_ == 0 || height_ == 0; }
     // Resizing keeps the pixels of the area common to both sizes; new pixels
     // are zero. Raises EInvalidGraphic for negative or oversized dimensions,
@@ -98,25 +97,28 @@ public:
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool on) { transparent_ = on; }
 
+    // Whether the fourth byte of 32-bit pixels is alpha to blend with, rather
+    // than padding. Readers set it for images with an alpha channel.
+    bool HasAlpha() const { return hasAlpha_; }
+    void SetHasAlpha(bool on) { hasAlpha_ = on; }
+
     TProgressEvent OnProgress;
 
-    // Loads an image; readers override ReadFromStream. The plain bitmap has
-    // no file format of its own and raises EInvalidGraphic.
-    void LoadFromStream(TStream& stream) { ReadFromStream(stream); }
-    void LoadFromFile(const std::string& fileName);
+    const TBitmap& PixelBitmap() override { return *this; }
 
     static int BitsPerPixel(TPixelFormat format);
     // Bytes of one stored row, or -1 when it would not fit the limits.
     static std::int64_t RowStrideFor(TPixelFormat format, std::int64_t width);
 
-protected:
-    virtual void ReadFromStream(TStream& stream);
+  protected:
+    // Readers override this. The plain bitmap has no file format of its own
+    // and raises EInvalidGraphic.
+    void ReadFromStream(TStream& stream) override;
     void Progress(TProgressStage stage, std::uint8_t percentDone, bool redrawNow, const TRect& r,
                   const std::string& msg);
 
-private:
-    void Reallocate(TPixelFormat format, std::int32_t width, std::int32_t height,
-                    bool keepPixels);
+  private:
+    void Reallocate(TPixelFormat format, std::int32_t width, std::int32_t height, bool keepPixels);
     TPalette DefaultPalette(TPixelFormat format) const;
 
     TPixelFormat pixelFormat_ = pfDevice;
@@ -127,6 +129,7 @@ private:
     TPalette palette_;
     TColor transparentColor_ = clBlack;
     bool transparent_ = false;
+    bool hasAlpha_ = false;
 };
 
 }  // namespace corvala

@@ -8,22 +8,22 @@ namespace corvala {
 // Root of every error Corvala raises itself. Each class carries only its
 // message text; ClassName() lets tools report which kind of error it was.
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
 
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& Message() const noexcept { return message_; }
     virtual const char* ClassName() const noexcept { return "Exception"; }
 
-private:
+  private:
     std::string message_;
 };
 
-#define CORVALA_EXCEPTION_CLASS(Name, Base)                                  \
-    class Name : public Base {                                               \
-    public:                                                                  \
-        using Base::Base;                                                    \
-        const char* ClassName() const noexcept override { return #Name; }    \
+#define CORVALA_EXCEPTION_CLASS(Name, Base)                               \
+    class Name : public Base {                                            \
+      public:                                                             \
+        using Base::Base;                                                 \
+        const char* ClassName() const noexcept override { return #Name; } \
     }
 
 // An image file that cannot be read.

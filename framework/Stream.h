@@ -12,7 +12,7 @@ enum class TSeekOrigin { Beginning, Current, End };
 // A readable, seekable byte source. Positions are 64-bit; seeking past the
 // end is allowed (reads there return nothing), seeking before 0 is an error.
 class TStream {
-public:
+  public:
     TStream() = default;
     TStream(const TStream&) = delete;
     TStream& operator=(const TStream&) = delete;
@@ -34,7 +34,7 @@ public:
 
 // A file opened for reading only.
 class TFileStream final : public TStream {
-public:
+  public:
     // Raises EFOpenError when the file cannot be opened.
     explicit TFileStream(const std::string& fileName);
     ~TFileStream() override;
@@ -43,7 +43,7 @@ public:
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override;
 
-private:
+  private:
     int fd_ = -1;
     std::int64_t position_ = 0;
     // Small reads (headers, directory entries) come from this window.
@@ -54,7 +54,7 @@ private:
 
 // Bytes held in memory, owned by the stream.
 class TMemoryStream final : public TStream {
-public:
+  public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
     TMemoryStream(const void* data, std::size_t size);
@@ -67,7 +67,7 @@ public:
     void LoadFromFile(const std::string& fileName);
     const std::vector<std::uint8_t>& Data() const { return data_; }
 
-private:
+  private:
     std::vector<std::uint8_t> data_;
     std::int64_t position_ = 0;
 };

@@ -14,9 +14,15 @@ constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor RGBToColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
 }
-constexpr std::uint8_t ColorRed(TColor c) { return std::uint8_t(c & 0xFF); }
-constexpr std::uint8_t ColorGreen(TColor c) { return std::uint8_t((c >> 8) & 0xFF); }
-constexpr std::uint8_t ColorBlue(TColor c) { return std::uint8_t((c >> 16) & 0xFF); }
+constexpr std::uint8_t ColorRed(TColor c) {
+    return std::uint8_t(c & 0xFF);
+}
+constexpr std::uint8_t ColorGreen(TColor c) {
+    return std::uint8_t((c >> 8) & 0xFF);
+}
+constexpr std::uint8_t ColorBlue(TColor c) {
+    return std::uint8_t((c >> 16) & 0xFF);
+}
 
 struct TRect {
     std::int32_t Left = 0;

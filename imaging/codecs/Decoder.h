@@ -9,7 +9,7 @@ namespace corvala {
 // EndDecoding once. Decoders that say so move Input and Output past what
 // they consumed and produced; the others leave both untouched.
 class TDecoder {
-public:
+  public:
     TDecoder() = default;
     TDecoder(const TDecoder&) = delete;
     TDecoder& operator=(const TDecoder&) = delete;

@@ -13,8 +13,8 @@ TEST(BitmapTest, RowsArePaddedToFourBytes) {
         std::int32_t stride;
     };
     const Case cases[] = {
-        {pf1bit, 1, 4},   {pf1bit, 33, 8},  {pf4bit, 9, 8},    {pf8bit, 5, 8},
-        {pf15bit, 3, 8},  {pf24bit, 5, 16}, {pf32bit, 3, 12}, {pfDevice, 2, 8},
+        {pf1bit, 1, 4},  {pf1bit, 33, 8},  {pf4bit, 9, 8},   {pf8bit, 5, 8},
+        {pf15bit, 3, 8}, {pf24bit, 5, 16}, {pf32bit, 3, 12}, {pfDevice, 2, 8},
     };
     for (const auto& c : cases) {
         TBitmap b;

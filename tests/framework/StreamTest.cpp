@@ -18,18 +18,18 @@ std::vector<std::uint8_t> Ramp(std::size_t n) {
 }
 
 class TempFile {
-public:
+  public:
     explicit TempFile(const std::vector<std::uint8_t>& bytes)
-        : path_(std::filesystem::temp_directory_path() /
-                ("corvala-stream-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(counter_++))) {
+        : path_(
+              std::filesystem::temp_directory_path() /
+              ("corvala-stream-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
         std::ofstream out(path_, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     ~TempFile() { std::filesystem::remove(path_); }
     std::string Path() const { return path_.string(); }
 
-private:
+  private:
     static inline int counter_ = 0;
     std::filesystem::path path_;
 };
@@ -71,9 +71,8 @@ void CheckStreamBehaviour(Make make) {
 }
 
 TEST(StreamTest, MemoryStreamReadsSeeksAndRefusesShortReads) {
-    CheckStreamBehaviour([](const std::vector<std::uint8_t>& d) {
-        return std::make_unique<TMemoryStream>(d);
-    });
+    CheckStreamBehaviour(
+        [](const std::vector<std::uint8_t>& d) { return std::make_unique<TMemoryStream>(d); });
 }
 
 TEST(StreamTest, FileStreamReadsSeeksAndRefusesShortReads) {
