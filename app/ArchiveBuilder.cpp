@@ -96,7 +96,10 @@ void TArchiveBuilder::ScanFolder(const QString& relativePath) {
 
 void BuildFileList(const QString& rootFolder, TProgressControl& progress, QStringList& fileList) {
     fileList.clear();
-    TArchiveBuilder(rootFolder, progress, fileList).ScanFolder(QStringLiteral("/"));
+    // No folder chosen: an empty archive, not the file system's root.
+    if (!rootFolder.isEmpty()) {
+        TArchiveBuilder(rootFolder, progress, fileList).ScanFolder(QStringLiteral("/"));
+    }
     if (!progress.Running()) {
         fileList.clear();
     }

@@ -37,7 +37,7 @@ class TArchiveBuilder {
 
 // A whole build: empties fileList, scans from the root, and empties it
 // again when the user cancelled, so a cancelled build never leaves a
-// partial archive.
+// partial archive. An empty root (no folder chosen) gives an empty list.
 void BuildFileList(const QString& rootFolder, TProgressControl& progress, QStringList& fileList);
 
 }  // namespace corvala
