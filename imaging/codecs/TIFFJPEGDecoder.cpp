@@ -142,9 +142,8 @@ void TTIFFJPEGDecoder::BeginDecoding() {
         state.Data = FProperties.JpegTableData.data();
         state.Size = FProperties.JpegTableData.size();
         int result = 0;
-        if (!Protected(state, [&state, &result] {
-                result = jpeg_read_header(&state.Info, FALSE);
-            })) {
+        if (!Protected(state,
+                       [&state, &result] { result = jpeg_read_header(&state.Info, FALSE); })) {
             RaiseJPEGError(state);
         }
         if (result != JPEG_HEADER_TABLES_ONLY) {
