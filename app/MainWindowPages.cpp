@@ -1,7 +1,6 @@
 // The main window's pages: pagination, the preview page and its
 // navigation, drawing and printing.
 #include <QLabel>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <algorithm>
 
@@ -112,16 +111,6 @@ void T_Main::SpeedButton4Click() {
 void T_Main::SpeedButton2Click() {
     CurrentPage = PageCount;
     RefreshPreview();
-}
-
-// Printed by the printing work.
-void T_Main::PrintBtnClick() {}
-
-void T_Main::Button1Click() {
-    QPageSetupDialog dialog(&Printer(), this);
-    if (dialog.exec() == QDialog::Accepted) {
-        RefreshPreview();
-    }
 }
 
 }  // namespace corvala
