@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,8 +33,9 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// CTest runs the cases as parallel processes: each keeps its own files.
 std::string TempPath(const std::string& name) {
-    return kBinaryDir + "/tool_decode_" + name;
+    return kBinaryDir + "/tool_decode_" + std::to_string(getpid()) + "_" + name;
 }
 
 TEST(DecodeArgumentsTest, UsageErrorsAreRecognised) {
