@@ -61,8 +61,9 @@ class BatchPrintTest : public ::testing::Test {
 };
 
 TEST_F(BatchPrintTest, PrintsThePagesThePreviewShows) {
-    options.Rows = 2;
-    options.Columns = 3;
+    // Two folders to a page, each with its heading.
+    options.Rows = 3;
+    options.Columns = 4;
     options.Title = QStringLiteral("Summer 2003");
     ASSERT_EQ(Run(), 0) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Printing Page 1 of")));
@@ -72,14 +73,14 @@ TEST_F(BatchPrintTest, PrintsThePagesThePreviewShows) {
     T_Main preview;
     T_Options settings(&preview);
     preview.SetWindows(&progress, &settings, nullptr);
-    preview.RowInput->setValue(2);
-    preview.ColInput->setValue(3);
+    preview.RowInput->setValue(3);
+    preview.ColInput->setValue(4);
     progress.Show();
     preview.RootFolder = root;
     BuildFileList(root, progress, preview.FileList);
     preview.Paginate();
     ASSERT_EQ(preview.FileList.size(), 16);
-    ASSERT_GE(preview.PageCount, 3);
+    ASSERT_EQ(preview.PageCount, 2);
     ASSERT_EQ(PdfPageCount(output), preview.PageCount);
 
     for (int page = 1; page <= preview.PageCount; ++page) {
@@ -122,25 +123,33 @@ TEST_F(BatchPrintTest, TheTitleDefaultsToTheFolderName) {
 }
 
 TEST_F(BatchPrintTest, PrintsAPageRange) {
-    options.Rows = 1;
+    options.Rows = 2;
     options.Columns = 2;
+    options.Title = QString();
+    ASSERT_EQ(Run(), 0) << log.toStdString();
+    const int pages = PdfPageCount(output);
+    ASSERT_GE(pages, 4);
+    const auto pageNumber = [&](int page) {
+        return QStringLiteral("Page %1 of %2").arg(page).arg(pages);
+    };
+
     options.FromPage = 2;
     options.ToPage = 3;
     ASSERT_EQ(Run(), 0) << log.toStdString();
     ASSERT_EQ(PdfPageCount(output), 2);
-    EXPECT_TRUE(PdfPageText(output, 1).contains(QStringLiteral("Page 2 of")));
-    EXPECT_TRUE(PdfPageText(output, 2).contains(QStringLiteral("Page 3 of")));
+    EXPECT_TRUE(PdfPageText(output, 1).contains(pageNumber(2)));
+    EXPECT_TRUE(PdfPageText(output, 2).contains(pageNumber(3)));
 
     // Beyond the end: the pages there are, or nothing at all.
-    options.FromPage = 7;
+    options.FromPage = pages;
     options.ToPage = 99;
     ASSERT_EQ(Run(), 0) << log.toStdString();
-    const int pages = PdfPageCount(output);
-    EXPECT_GE(pages, 1);
-    options.FromPage = 99;
+    ASSERT_EQ(PdfPageCount(output), 1);
+    EXPECT_TRUE(PdfPageText(output, 1).contains(pageNumber(pages)));
+    options.FromPage = pages + 1;
     QFile::remove(output);
     EXPECT_EQ(Run(), 1);
-    EXPECT_TRUE(log.contains(QStringLiteral("no page 99"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("no page %1").arg(pages + 1))) << log.toStdString();
     EXPECT_FALSE(QFile::exists(output));
 }
 

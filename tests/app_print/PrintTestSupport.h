@@ -102,11 +102,11 @@ inline QString PdfTitle(const QString& pdf) {
     return QString();
 }
 
-// The text of one page (1-based), as a viewer's search would find it.
+// The text of one page (1-based), in the order it was drawn.
 inline QString PdfPageText(const QString& pdf, int page) {
     return RunTool(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                    QString::number(page), pdf, QStringLiteral("-")});
+                   {QStringLiteral("-raw"), QStringLiteral("-f"), QString::number(page),
+                    QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
 }
 
 // An empty file: an archive entry that prints as a caption over a blank cell.
