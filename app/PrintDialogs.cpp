@@ -12,22 +12,22 @@ TQtPrintDialogs::TQtPrintDialogs(QWidget* parent) : m_parent(parent) {}
 TQtPrintDialogs::~TQtPrintDialogs() = default;
 
 bool TQtPrintDialogs::ExecPrintDialog(QPrinter& printer, int minPage, int maxPage) {
-    if (!m_printDialog || m_printDialog->printer() != &printer) {
-        m_printDialog = std::make_unique<QPrintDialog>(&printer, m_parent);
-        m_printDialog->setOptions(
-            QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection |
-            QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintToFile |
-            QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
-    }
+    // A new dialog each time: a kept one would put back the paper and
+    // orientation it first saw, undoing a later page set-up.
+    QPrintDialog dialog(&printer, m_parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection |
+                      QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintToFile |
+                      QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintCollateCopies);
     maxPage = std::max(maxPage, minPage);
-    m_printDialog->setMinMax(minPage, maxPage);
-    // Qt forgets the from and to pages when "All" is chosen; offer the last
-    // ones again, kept within this archive's pages.
+    dialog.setMinMax(minPage, maxPage);
+    // The last choice and the last from and to pages are offered again, kept
+    // within this archive's pages; Qt itself forgets them when "All" is chosen.
     const int from = std::clamp(m_fromPage > 0 ? m_fromPage : minPage, minPage, maxPage);
     const int to = std::clamp(m_toPage > 0 ? m_toPage : maxPage, from, maxPage);
     printer.setFromTo(from, to);
     printer.setPrintRange(m_range);
-    if (m_printDialog->exec() != QDialog::Accepted) {
+    if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
     m_range = printer.printRange();

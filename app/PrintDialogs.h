@@ -2,9 +2,7 @@
 
 #include <QPrinter>
 #include <QString>
-#include <memory>
 
-class QPrintDialog;
 class QWidget;
 
 namespace corvala {
@@ -25,8 +23,8 @@ class TPrintDialogs {
     virtual void ShowMessage(const QString& caption, const QString& text) = 0;
 };
 
-// The platform's dialogs. The print dialog lives for the run, so it offers
-// the last choice of range and the last from and to pages again.
+// The platform's dialogs. The print dialog offers the last choice of range
+// and the last from and to pages of the run again.
 class TQtPrintDialogs : public TPrintDialogs {
   public:
     explicit TQtPrintDialogs(QWidget* parent);
@@ -38,7 +36,6 @@ class TQtPrintDialogs : public TPrintDialogs {
 
   private:
     QWidget* m_parent;
-    std::unique_ptr<QPrintDialog> m_printDialog;
     QPrinter::PrintRange m_range = QPrinter::AllPages;
     int m_fromPage = 0;
     int m_toPage = 0;

@@ -56,12 +56,12 @@ class TAllPages : public TPrintDialogs {
 QStringList MakePhotos(const QString& folder) {
     const QString data = QStringLiteral(CORVALA_TESTDATA_DIR);
     QStringList photos;
-    const QString tiffs[] = {"dscf0013.tif[0]", "pc260001.tif", "caspian.tif", "zackthecat.tif"};
+    const QString tiffs[] = {"pc260001.tif", "caspian.tif"};
     for (const QString& tiff : tiffs) {
         const QString name = folder + u'/' + tiff.section(u'.', 0, 0) + QStringLiteral(".jpg");
         if (QProcess::execute(QStringLiteral("convert"),
                               {data + QStringLiteral("/tiff/") + tiff, QStringLiteral("-quality"),
-                               QStringLiteral("90"), name}) == 0) {
+                               QStringLiteral("90"), QStringLiteral("-depth"), QStringLiteral("8"), name}) == 0) {
             photos.append(name);
         }
     }
