@@ -1,0 +1,235 @@
+#include "imaging/ColorManager.h"
+
+#include <cmath>
+
+#include "framework/Exceptions.h"
+#include "imaging/ColorConverters.h"
+#include "imaging/ColorManagerMessages.h"
+
+namespace corvala {
+
+namespace {
+
+bool IsGrayOrIndexed(TColorModel model) {
+    return model == cmIndexed || model == cmGray || model == cmGrayAlpha;
+}
+
+bool HasAlpha(TColorModel model) {
+    return model == cmGrayAlpha || model == cmRGBA || model == cmBGRA;
+}
+
+bool IsRGBTarget(TColorModel model) {
+    return model == cmRGB || model == cmRGBA;
+}
+
+bool IsBGRTarget(TColorModel model) {
+    return model == cmBGR || model == cmBGRA;
+}
+
+// Widths the packed routines can address: fields that tile a byte.
+bool IsPackedWidth(std::uint8_t bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8;
+}
+
+bool IsWideWidth(std::uint8_t bits) {
+    return bits == 8 || bits == 16;
+}
+
+void SetChecked(std::uint8_t& field, std::uint8_t value, std::uint8_t limit, const char* message,
+                bool& changed) {
+    if (value == 0 || value > limit) {
+        TColorManager::RaiseConversionError(message);
+    }
+    if (field != value) {
+        field = value;
+        changed = true;
+    }
+}
+
+TRowConverter PickIndexed(std::uint8_t source, std::uint8_t target) {
+    if (source == 16) {
+        if (target == 16) {
+            return RowIndexed16To16;
+        }
+        return IsPackedWidth(target) ? RowIndexed16ToPacked : nullptr;
+    }
+    if (target == 16) {
+        return IsPackedWidth(source) ? RowPackedToIndexed16 : nullptr;
+    }
+    return IsPackedWidth(source) && IsPackedWidth(target) ? RowPackedToPacked : nullptr;
+}
+
+TRowConverter PickGray(std::uint8_t source, std::uint8_t target) {
+    if (source != 16 && target != 16) {
+        return IsPackedWidth(source) && IsPackedWidth(target) ? RowPackedToPacked : nullptr;
+    }
+    return IsWideWidth(source) && IsWideWidth(target) ? RowGrayWide : nullptr;
+}
+
+TRowConverter PickByTarget(TColorModel target, TRowConverter toRGB, TRowConverter toBGR) {
+    if (IsRGBTarget(target)) {
+        return toRGB;
+    }
+    if (IsBGRTarget(target)) {
+        return toBGR;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TColorManager::TColorManager() {
+    SetGammaValues(1.0f, 2.2f);
+}
+
+void TColorManager::RaiseConversionError(const std::string& Message) {
+    throw EColorConversionError(Message);
+}
+
+void TColorManager::SetSourceSampleBits(std::uint8_t Value) {
+    SetChecked(sourceSampleBits_, Value, 16, SInvalidSampleBits, changed_);
+}
+
+void TColorManager::SetTargetSampleBits(std::uint8_t Value) {
+    SetChecked(targetSampleBits_, Value, 16, SInvalidSampleBits, changed_);
+}
+
+void TColorManager::SetSourceSampleCount(std::uint8_t Value) {
+    SetChecked(sourceSampleCount_, Value, 4, SInvalidSampleCount, changed_);
+}
+
+void TColorManager::SetTargetSampleCount(std::uint8_t Value) {
+    SetChecked(targetSampleCount_, Value, 4, SInvalidSampleCount, changed_);
+}
+
+void TColorManager::SetSourceModel(TColorModel Value) {
+    if (sourceModel_ != Value) {
+        sourceModel_ = Value;
+        changed_ = true;
+    }
+}
+
+void TColorManager::SetTargetModel(TColorModel Value) {
+    if (targetModel_ != Value) {
+        targetModel_ = Value;
+        changed_ = true;
+    }
+}
+
+void TColorManager::SetGammaValues(float ImageGammaValue, float ScreenGammaValue) {
+    imageGamma_ = ImageGammaValue > 0 ? ImageGammaValue : 1.0f;
+    screenGamma_ = ScreenGammaValue > 0 ? ScreenGammaValue : 2.2f;
+    const float exponent = 1.0f / (imageGamma_ * screenGamma_);
+    const unsigned targetMax = (1u << targetSampleBits_) - 1;
+    // The table holds 256 byte entries: wider targets get the 8-bit ramp.
+    const unsigned last = sourceSampleBits_ < 8 && targetMax < 256 ? targetMax : 255;
+    const unsigned scale = targetSampleBits_ < 8 ? targetMax : 255;
+    for (unsigned i = 0; i <= last; ++i) {
+        const long double ratio = static_cast<long double>(i) / last;
+        const long double value = std::nearbyint(scale * std::pow(ratio, (long double)exponent));
+        gammaTable_[i] = static_cast<std::uint8_t>(value);
+    }
+}
+
+void TColorManager::SetYCbCrLayout(std::span<const float> Coefficients, std::uint8_t Horizontal,
+                                   std::uint8_t Vertical) {
+    for (std::size_t i = 0; i < Coefficients.size() && i < lumaCoefficients_.size(); ++i) {
+        lumaCoefficients_[i] = Coefficients[i];
+    }
+    const auto valid = [](std::uint8_t v) { return v == 1 || v == 2 || v == 4; };
+    if (!valid(Horizontal) || !valid(Vertical)) {
+        RaiseConversionError(SInvalidSubsampling);
+    }
+    if (Horizontal < Vertical) {
+        RaiseConversionError(SVerticalSubsampling);
+    }
+    horizontalSubsampling_ = Horizontal;
+    verticalSubsampling_ = Vertical;
+}
+
+void TColorManager::SelectConverter() {
+    converter_ = nullptr;
+    if (IsGrayOrIndexed(sourceModel_) != (targetModel_ == cmIndexed || targetModel_ == cmGray)) {
+        RaiseConversionError(SIndexedNotSupported);
+    }
+    SourceOptions = HasAlpha(sourceModel_) ? (SourceOptions | soAlpha) : (SourceOptions & ~soAlpha);
+    TargetOptions = HasAlpha(targetModel_) ? (TargetOptions | soAlpha) : (TargetOptions & ~soAlpha);
+
+    const std::uint8_t sb = sourceSampleBits_;
+    const std::uint8_t tb = targetSampleBits_;
+    switch (sourceModel_) {
+        case cmIndexed:
+            converter_ = PickIndexed(sb, tb);
+            break;
+        case cmGray:
+            converter_ = PickGray(sb, tb);
+            break;
+        case cmGrayAlpha:
+            converter_ = IsWideWidth(sb) && IsWideWidth(tb) ? RowGrayWide : nullptr;
+            break;
+        case cmRGB:
+        case cmRGBA:
+            converter_ = PickByTarget(targetModel_, RowRGBToRGB, RowRGBToBGR);
+            break;
+        case cmBGR:
+        case cmBGRA:
+            converter_ = PickByTarget(targetModel_, RowBGRToRGB, RowBGRToBGR);
+            break;
+        case cmCMYK:
+            converter_ = PickByTarget(targetModel_, RowCMYKToRGB, RowCMYKToBGR);
+            break;
+        case cmCIELab:
+            converter_ = PickByTarget(targetModel_, RowLabToRGB, RowLabToBGR);
+            break;
+        case cmYCbCr:
+            BuildYCbCrTables();
+            converter_ = PickByTarget(targetModel_, RowYCbCrToRGB, RowYCbCrToBGR);
+            break;
+        case cmPhotoYCC:
+            BuildYCbCrTables();
+            converter_ = PickByTarget(targetModel_, RowPhotoYCCToRGB, RowPhotoYCCToBGR);
+            break;
+        case cmUnknown:
+        case cmCMY:
+        default:
+            break;
+    }
+    changed_ = false;
+}
+
+void TColorManager::ConvertScanline(std::span<const void* const> Source, void* Target,
+                                    std::uint32_t PixelCount, std::uint8_t Mask) {
+    if (changed_) {
+        SelectConverter();
+    }
+    if (converter_ == nullptr) {
+        RaiseConversionError(SNoConverter);
+    }
+    converter_(*this, Source, Target, PixelCount, Mask);
+}
+
+TPixelFormat TColorManager::PixelFormatFor(bool UseTarget) const {
+    const unsigned bits = UseTarget ? targetSampleBits_ : sourceSampleBits_;
+    const unsigned count = UseTarget ? targetSampleCount_ : sourceSampleCount_;
+    switch (count) {
+        case 1:
+            if (bits == 1) {
+                return pf1bit;
+            }
+            if (bits >= 2 && bits <= 4) {
+                return pf4bit;
+            }
+            if (bits >= 8 && bits <= 16) {
+                return pf8bit;
+            }
+            return pfCustom;
+        case 3:
+            return bits >= 1 && bits <= 5 ? pf15bit : pf24bit;
+        case 4:
+            return bits >= 8 ? pf32bit : pfCustom;
+        default:
+            return pfCustom;
+    }
+}
+
+}  // namespace corvala

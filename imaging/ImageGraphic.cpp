@@ -1,0 +1,203 @@
+#include "imaging/ImageGraphic.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "framework/Exceptions.h"
+#include "framework/Stream.h"
+
+namespace corvala {
+
+namespace {
+
+// Image sizes come as 32-bit unsigned values; the bitmap takes signed ones.
+std::int32_t ClampToInt32(std::int64_t value) {
+    return std::int32_t(
+        std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+TImageGraphic::TImageGraphic() = default;
+TImageGraphic::~TImageGraphic() = default;
+
+void TImageGraphic::Assign(const TBitmap& Source) {
+    if (const auto* reader = dynamic_cast<const TImageGraphic*>(&Source)) {
+        Properties = reader->Properties;
+    }
+    TBitmap::Assign(Source);
+}
+
+bool TImageGraphic::RecognizesFile(const std::string& FileName) {
+    TFileStream stream(FileName);
+    return RecognizesStream(stream);
+}
+
+bool TImageGraphic::RecognizesStream(TStream& /*Stream*/) {
+    return false;
+}
+
+bool TImageGraphic::ReadProperties(TStream& /*Stream*/, std::int32_t /*ImageIndex*/) {
+    return ResetProperties();
+}
+
+bool TImageGraphic::ResetProperties() {
+    Properties = TImageProperties{};
+    Properties.StoredGamma = 1.0f;
+    return false;
+}
+
+void TImageGraphic::PrepareLoad(TStream& Stream) {
+    ReleaseImage();
+    StreamBase = Stream.Position();
+    if (!ReadProperties(Stream, 0)) {
+        RaiseLoadErrorFmt(kMsgInvalidFormat, {FormatName()});
+    }
+}
+
+void TImageGraphic::StartPreparing(std::int64_t Width) {
+    ProgressRect = TRect{0, 0, ClampToInt32(Width), 1};
+    NotifyStarting(kMsgPreparing);
+}
+
+TImageGraphic::TLoadGuard TImageGraphic::BeginLoad(TStream& Stream) {
+    PrepareLoad(Stream);
+    StartPreparing(Properties.ImageWidth);
+    return TLoadGuard(*this);
+}
+
+void TImageGraphic::StartTransfer(const char* Caption) {
+    NotifyEnding();
+    NotifyStarting(Caption);
+}
+
+void TImageGraphic::NotifyStarting(const char* Caption) {
+    Progress(psStarting, 0, false, ProgressRect, Caption);
+}
+
+void TImageGraphic::NotifyEnding() {
+    Progress(psEnding, 0, false, ProgressRect, std::string());
+}
+
+void TImageGraphic::NotifyRowDone(std::int64_t Done) {
+    const std::int64_t percent =
+        std::clamp<std::int64_t>(MulDiv(Done, 100, Properties.ImageHeight), 0, 100);
+    Progress(psRunning, std::uint8_t(percent), true, ProgressRect, std::string());
+    ProgressRect.Offset(0, 1);
+}
+
+void TImageGraphic::AdvanceRow() {
+    ++Properties.RowCursor;
+    NotifyRowDone(Properties.RowCursor);
+}
+
+void TImageGraphic::SizeBitmapToImage() {
+    SetWidth(ClampToInt32(Properties.ImageWidth));
+    SetHeight(ClampToInt32(Properties.ImageHeight));
+}
+
+void TImageGraphic::CleanUpLoad(bool Succeeded) {
+    std::unique_ptr<TDecoder> decoder = std::move(Decoder);
+    if (Succeeded) {
+        try {
+            if (decoder) {
+                decoder->EndDecoding();
+            }
+        } catch (...) {
+            decoder.reset();
+            NotifyEnding();
+            throw;
+        }
+        decoder.reset();
+        NotifyEnding();
+        return;
+    }
+    // The load already failed: its exception is the one the caller sees.
+    try {
+        if (decoder) {
+            decoder->EndDecoding();
+        }
+    } catch (...) {
+    }
+    decoder.reset();
+    try {
+        NotifyEnding();
+    } catch (...) {
+    }
+}
+
+TImageGraphic::TLoadGuard::~TLoadGuard() {
+    if (!finished_) {
+        reader_.CleanUpLoad(false);
+    }
+}
+
+void TImageGraphic::TLoadGuard::Finish() {
+    if (!finished_) {
+        finished_ = true;
+        reader_.CleanUpLoad(true);
+    }
+}
+
+void RaiseLoadError(const std::string& Message) {
+    throw EInvalidGraphic(Message);
+}
+
+void RaiseLoadErrorFmt(std::string_view Template, std::initializer_list<std::string_view> Args) {
+    throw EInvalidGraphic(FormatMessage(Template, Args));
+}
+
+std::int64_t MulDiv(std::int64_t Number, std::int64_t Numerator, std::int64_t Denominator) {
+    if (Denominator == 0) {
+        return -1;
+    }
+    const std::int64_t product = Number * Numerator;
+    const bool negative = (product < 0) != (Denominator < 0);
+    const std::uint64_t p = product < 0 ? 0 - std::uint64_t(product) : std::uint64_t(product);
+    const std::uint64_t d =
+        Denominator < 0 ? 0 - std::uint64_t(Denominator) : std::uint64_t(Denominator);
+    const std::uint64_t rounded = (p + d / 2) / d;
+    return negative ? -std::int64_t(rounded) : std::int64_t(rounded);
+}
+
+void SwapWordsInPlace(void* Data, std::size_t Count) {
+    auto* bytes = static_cast<std::uint8_t*>(Data);
+    for (std::size_t i = 0; i < Count; ++i, bytes += 2) {
+        std::swap(bytes[0], bytes[1]);
+    }
+}
+
+void SwapLongsInPlace(void* Data, std::size_t Count) {
+    auto* bytes = static_cast<std::uint8_t*>(Data);
+    for (std::size_t i = 0; i < Count; ++i, bytes += 4) {
+        std::swap(bytes[0], bytes[3]);
+        std::swap(bytes[1], bytes[2]);
+    }
+}
+
+namespace {
+
+// Byte i + Stride accumulates byte i, in ascending order, modulo 256.
+void AccumulateRow(std::uint8_t* Row, std::size_t Count, std::size_t Stride) {
+    const std::size_t total = Count * Stride;
+    for (std::size_t i = 0; i < total; ++i) {
+        Row[i + Stride] = std::uint8_t(Row[i + Stride] + Row[i]);
+    }
+}
+
+}  // namespace
+
+void AccumulateRow1(std::uint8_t* Row, std::size_t Count) {
+    AccumulateRow(Row, Count, 1);
+}
+
+void AccumulateRow3(std::uint8_t* Row, std::size_t Count) {
+    AccumulateRow(Row, Count, 3);
+}
+
+void AccumulateRow4(std::uint8_t* Row, std::size_t Count) {
+    AccumulateRow(Row, Count, 4);
+}
+
+}  // namespace corvala
