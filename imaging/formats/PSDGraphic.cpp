@@ -149,7 +149,8 @@ void TPSDGraphic::ReadColorModeData(TStream& Stream) {
     if (Properties.ColorModel == cmIndexed) {
         // Bytes beyond a full table are no colors: the palette holds 256.
         const std::uint32_t used = std::min(length, kFullColorTable);
-        std::vector<std::uint8_t> table(used);
+        // Never empty: the color manager wants real plane addresses.
+        std::vector<std::uint8_t> table(std::max(used, 1u), 0);
         Stream.ReadBuffer(table.data(), used);
         const std::uint32_t n = used / 3;
         const std::uint8_t* t = table.data();

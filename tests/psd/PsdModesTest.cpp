@@ -177,7 +177,7 @@ TEST(PsdModesTest, FourthRgbChannelFillsTheFourthByte) {
 }
 
 TEST(PsdModesTest, BitmapModeIsMinIsWhite) {
-    const auto image = LoadPsd(Document(0, 1, {{0x80, 0x00, 0x00}}).Build());
+    const auto image = LoadPsd(Document(0, 1, {{0x80, 0, 0, 0, 0, 0}}).Build());
     ASSERT_EQ(image->Palette().size(), 2u);
     EXPECT_EQ(image->Palette()[0], (TPaletteEntry{255, 255, 255, 0}));
     EXPECT_EQ(image->Palette()[1], (TPaletteEntry{0, 0, 0, 0}));
@@ -186,11 +186,11 @@ TEST(PsdModesTest, BitmapModeIsMinIsWhite) {
 TEST(PsdModesTest, PackedBitmapRowsFillOnlyTheirBytes) {
     // Each packed row claims 128 bytes of ink; a 13-pixel row holds two bytes,
     // the rest of the stored row and the next row stay untouched.
-    auto doc = Document(0, 1, {std::vector<std::uint8_t>(6, 0)});
+    auto doc = Document(0, 1, {});
+    doc.channels = 1;
     doc.compression = 1;
     doc.rowCounts = std::vector<std::uint16_t>{2, 2, 2};
     auto bytes = doc.Build();
-    bytes.resize(bytes.size() - 6);  // drop the packed rows Build made
     for (int row = 0; row < 3; ++row) {
         bytes.push_back(0x81);  // 128 copies
         bytes.push_back(0xFF);

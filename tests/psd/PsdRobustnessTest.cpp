@@ -20,9 +20,9 @@ PsdDocument Small(std::uint16_t mode, std::uint16_t depth, std::uint16_t channel
     doc.height = 4;
     doc.compression = compression;
     for (std::size_t k = 0; k < channels; ++k) {
-        doc.planes.push_back(MakePlane(doc.RowBytes(), doc.height, [k](std::size_t x, std::size_t y) {
-            return (x / 3) * 60 + y * 9 + k * 31;
-        }));
+        doc.planes.push_back(
+            MakePlane(doc.RowBytes(), doc.height,
+                      [k](std::size_t x, std::size_t y) { return (x / 3) * 60 + y * 9 + k * 31; }));
     }
     if (mode == 2) {
         for (int i = 0; i < 768; ++i) {
