@@ -41,7 +41,11 @@ void TTIFFGraphic::SetUpColorManager() {
     TColorManager& manager = ColorManager;
     manager.SourceOptions = Motorola() ? soSwapBytes : 0;
     manager.SetSourceSampleBits(Properties.SampleBits);
-    manager.SetTargetSampleBits(Properties.SampleBits == 16 ? 8 : Properties.SampleBits);
+    // 16-bit samples are reduced to 8; 2-bit ones widened to 4, the
+    // narrowest indexed bitmap layout.
+    manager.SetTargetSampleBits(Properties.SampleBits == 16  ? 8
+                                : Properties.SampleBits == 2 ? 4
+                                                             : Properties.SampleBits);
     TColorModel source =
         Properties.CompressionKind == ckJPEG || Properties.CompressionKind == ckOldJPEG
             ? cmBGR

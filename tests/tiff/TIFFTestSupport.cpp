@@ -85,7 +85,9 @@ std::vector<std::uint8_t> BitmapRGB(const TBitmap& Bitmap) {
     return rgb;
 }
 
-std::vector<std::uint8_t> ReferenceRGB(const std::string& Path) {
+namespace {
+
+std::vector<std::uint8_t> ConvertToRGB(const std::string& Path) {
     const std::string command = "convert '" + Path + "[0]' -alpha off -depth 8 rgb:- 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::vector<std::uint8_t> data;
@@ -99,6 +101,21 @@ std::vector<std::uint8_t> ReferenceRGB(const std::string& Path) {
     }
     if (::pclose(pipe) != 0) {
         data.clear();
+    }
+    return data;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReferenceRGB(const std::string& Path) {
+    auto data = ConvertToRGB(Path);
+    if (data.empty()) {
+        // ImageMagick refuses some compressions that libtiff itself reads.
+        TTempFolder folder;
+        const std::string rgba = folder.Path("rgba.tif");
+        if (Run("tiff2rgba '" + Path + "' '" + rgba + "'")) {
+            data = ConvertToRGB(rgba);
+        }
     }
     return data;
 }
