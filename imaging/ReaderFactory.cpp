@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "framework/JPEGImage.h"
 #include "imaging/formats/PSDGraphic.h"
+#include "imaging/formats/TIFFGraphic.h"
 
 namespace corvala {
 
@@ -51,6 +53,10 @@ std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
     switch (kind) {
         case TReaderKind::Photoshop:
             return std::make_unique<TPSDGraphic>();
+        case TReaderKind::JPEG:
+            return std::make_unique<TJPEGImage>();
+        case TReaderKind::TIFF:
+            return std::make_unique<TTIFFGraphic>();
         default:
             break;
     }
