@@ -147,9 +147,11 @@ void TPNGGraphic::ReadFromStream(TStream& Stream) {
 }
 
 void TPNGGraphic::RunChunkLoop() {
+    bool imageDataSeen = false;
     for (;;) {
         Chunks.ReadChunkHeader();
         if (Chunks.MatchesChunk("IDAT")) {
+            imageDataSeen = true;
             NotifyEnding();
             ReadImageData();
             // The chunk after the run of image data is passed over below,
@@ -166,6 +168,10 @@ void TPNGGraphic::RunChunkLoop() {
         const bool last = Chunks.MatchesChunk("IEND");
         Chunks.SkipChunk();
         if (last) {
+            // A file without image data has no image to show.
+            if (!imageDataSeen) {
+                RaiseLoadErrorFmt(kMsgInvalidFormat, {kFormatNamePNG});
+            }
             return;
         }
         if (Chunks.IsCritical()) {

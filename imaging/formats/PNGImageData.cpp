@@ -72,13 +72,9 @@ void TPNGGraphic::ReadImageData() {
         PadPalette(palette, PixelFormat());
         SetPalette(std::move(palette));
     }
-    constexpr std::uint32_t kLargest = std::uint32_t(std::numeric_limits<std::int32_t>::max());
-    if (Header.Width > kLargest || Header.Height > kLargest) {
-        RaiseLoadErrorFmt(kMsgInvalidFormat, {kFormatNamePNG});
-    }
-    const auto width = std::int32_t(Header.Width);
-    const auto height = std::int32_t(Header.Height);
-    SetSize(width, height);  // the bitmap refuses sizes beyond its limits
+    SizeBitmapToImage();  // the bitmap refuses sizes beyond its limits
+    const std::int32_t width = Width();
+    const std::int32_t height = Height();
 
     // Background and transparent colour are what the pixels of those stored
     // values show, so that both go through the same conversion as the rows.
@@ -129,8 +125,8 @@ void TPNGGraphic::ReadImageData() {
                 more = processRow(size, y, pass.Mask);
                 if (last && more) {
                     // Rows of the last pass are every other row: y + 2 rows
-                    // are complete after it, the last time all of them.
-                    NotifyRowDone(std::min<std::int64_t>(std::int64_t(y) + 2, height));
+                    // are complete after it (capped at the height).
+                    NotifyRowDone(std::int64_t(y) + 2);
                 }
             }
         }
