@@ -26,10 +26,10 @@ TBytes Concat(std::initializer_list<TBytes> parts) {
     return out;
 }
 
-TBytes Zlib(const TBytes& data) {
+TBytes Zlib(const TBytes& data, int level) {
     uLongf size = compressBound(uLong(data.size()));
     TBytes out(size);
-    if (compress2(out.data(), &size, data.data(), uLong(data.size()), 9) != Z_OK) {
+    if (compress2(out.data(), &size, data.data(), uLong(data.size()), level) != Z_OK) {
         throw std::runtime_error("compress failed");
     }
     out.resize(size);
@@ -82,6 +82,66 @@ TBytes Rows(const std::vector<TBytes>& rows, std::uint8_t filter) {
     for (const auto& r : rows) {
         out.push_back(filter);
         out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+namespace {
+
+TBytes PackRow(const std::vector<std::uint16_t>& samples, std::uint8_t depth) {
+    TBytes row;
+    if (depth == 16) {
+        for (const auto v : samples) {
+            row.push_back(std::uint8_t(v >> 8));
+            row.push_back(std::uint8_t(v));
+        }
+        return row;
+    }
+    int bits = 0;
+    std::uint8_t acc = 0;
+    for (const auto v : samples) {
+        acc = std::uint8_t(acc | ((v & ((1 << depth) - 1)) << (8 - depth - bits)));
+        bits += depth;
+        if (bits == 8) {
+            row.push_back(acc);
+            acc = 0;
+            bits = 0;
+        }
+    }
+    if (bits > 0) {
+        row.push_back(acc);
+    }
+    return row;
+}
+
+}  // namespace
+
+TBytes EncodeRows(std::uint32_t width, std::uint32_t height, std::uint8_t depth, int channels,
+                  const std::function<std::uint16_t(int x, int y, int c)>& sample,
+                  bool interlaced) {
+    struct Pass {
+        int row0, col0, rowStep, colStep;
+    };
+    const std::vector<Pass> passes =
+        interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                                       {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}}
+                   : std::vector<Pass>{{0, 0, 1, 1}};
+    TBytes out;
+    for (const auto& p : passes) {
+        if (std::uint32_t(p.col0) >= width) {
+            continue;
+        }
+        for (int y = p.row0; y < int(height); y += p.rowStep) {
+            std::vector<std::uint16_t> samples;
+            for (int x = p.col0; x < int(width); x += p.colStep) {
+                for (int c = 0; c < channels; ++c) {
+                    samples.push_back(sample(x, y, c));
+                }
+            }
+            out.push_back(0);
+            const TBytes row = PackRow(samples, depth);
+            out.insert(out.end(), row.begin(), row.end());
+        }
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class TPNGWriter {
     // Compresses the filtered rows into one zlib stream and stores it in
     // IDAT chunks of at most chunkSize bytes.
     TPNGWriter& ImageData(const TBytes& filteredRows, std::size_t chunkSize = 1 << 20);
+    // Stores already compressed data in one IDAT chunk.
+    TPNGWriter& RawImageData(const TBytes& zlibData) { return Chunk("IDAT", zlibData); }
     TPNGWriter& End() { return Chunk("IEND", {}); }
 
     const TBytes& Bytes() const { return bytes_; }
@@ -36,11 +39,17 @@ class TPNGWriter {
 TBytes Be16(std::uint16_t v);
 TBytes Be32(std::uint32_t v);
 TBytes Concat(std::initializer_list<TBytes> parts);
-TBytes Zlib(const TBytes& data);
+TBytes Zlib(const TBytes& data, int level = 9);
 std::uint32_t Crc(const std::string& type, const TBytes& data);
 
 // Non-interlaced rows, each given as its bytes; filter type None unless set.
 TBytes Rows(const std::vector<TBytes>& rows, std::uint8_t filter = 0);
+
+// Rows (filter type None) of an image whose sample c of pixel (x, y) is
+// sample(x, y, c), packed at the bit depth; in Adam7 passes when interlaced.
+TBytes EncodeRows(std::uint32_t width, std::uint32_t height, std::uint8_t depth, int channels,
+                  const std::function<std::uint16_t(int x, int y, int c)>& sample,
+                  bool interlaced = false);
 
 // A complete PNG of one colour type with the given filtered rows.
 TBytes SimplePNG(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
