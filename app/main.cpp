@@ -1,10 +1,33 @@
 #include <QApplication>
-#include <QLabel>
+#include <QIcon>
+
+#include "app/MainWindow.h"
+#include "app/OptionsDialog.h"
+#include "app/ProcessingDialog.h"
+#include "app/Resources.h"
+#include "app/SplashWindow.h"
+
+using namespace corvala;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Corvala");
-    QLabel label("Corvala");
-    label.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Corvala"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvala"));
+    QApplication::setDesktopFileName(QStringLiteral("corvala"));
+    LoadResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvala/corvala.png")));
+
+    // The four windows, in this order; they live until the program ends.
+    T_Main _Main;
+    T_Splash _Splash;
+    T_Processing _Processing(&_Main);
+    T_Options _Options(&_Main);
+    _Main.SetWindows(&_Processing, &_Options, &_Splash);
+
+    _Splash.show();
+    _Splash.repaint();
+    _Main.showMaximized();
+    // Above the main window also where no window manager keeps it there.
+    _Splash.raise();
+    return QApplication::exec();
 }

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QMainWindow>
+#include <QPrinter>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "framework/Types.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+class QToolButton;
+class QTreeView;
+
+namespace corvala {
+
+class TFolderTreeModel;
+class TImageControl;
+class TProgressControl;
+class T_Options;
+class T_Splash;
+
+// The left panel of the main window is never narrower than this.
+inline constexpr int kMinLeftPanelWidth = 173;
+
+// The width a dragged splitter leaves the left panel.
+int Splitter1CanResize(int proposedWidth);
+// The text after the last path separator; empty for the root "/".
+QString LastPathComponent(const QString& path);
+// A rows or columns field read as a number: within 1 to 30, and 1 where the
+// text is not a number.
+int ReadCountField(const QString& text);
+
+// The main window: the folder tree, the archive's title, rows and columns,
+// the buttons, and the preview of the current page.
+class T_Main : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit T_Main(QWidget* parent = nullptr);
+    ~T_Main() override;
+
+    // The windows that serve this one; created after it, as at start-up.
+    void SetWindows(TProgressControl* processing, T_Options* options, T_Splash* splash);
+
+    // What the page layout and drawing read from the controls.
+    int Rows() const;
+    int Columns() const;
+    QString ArchiveTitle() const;
+    QString FontName() const;
+    bool PrintFacingPages() const;
+    bool PrintPageNumbers() const;
+    QPrinter& Printer() { return m_printer; }
+    TProgressControl& Progress() const;
+    // The folder selected in the tree; empty when nothing is selected.
+    QString SelectedFolder() const;
+    QString PageLabel() const;
+
+    // The archive and its pages.
+    void ScanFolder(const QString& relativePath);
+    void Paginate();
+    void DrawPage(QPainter& canvas, quint16 page);
+    void PreparePreviewPage();
+    void RefreshPreview();
+
+    // Event handlers, named after their controls.
+    void FormShow();
+    void PathSelectChange();
+    void BuildBtnClick();
+    void PrintBtnClick();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void SpeedButton1Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton2Click();
+
+    // State of the run.
+    QStringList FileList;
+    QString RootFolder;
+    qint32 OriginX = 0;
+    qint32 OriginY = 0;
+    qint32 PreviewPageWidth = 0;
+    qint32 PreviewPageHeight = 0;
+    double PageAspect = 0;
+    double PreviewAspect = 0;
+    TRect PageRect;
+    qint32 PageCount = 0;
+    std::vector<qint32> PageEnds;
+    qint32 CurrentPage = 0;
+    QImage PreviewBitmap;
+
+    // Controls, under their designer names.
+    QSplitter* Splitter1;
+    QWidget* Panel1;
+    QTreeView* PathSelect;
+    QWidget* Panel2;
+    QLabel* Label1;
+    QLineEdit* Title;
+    QLabel* Label2;
+    QLabel* Label3;
+    QSpinBox* RowInput;
+    QSpinBox* ColInput;
+    QPushButton* Button3;
+    QPushButton* Button2;
+    QPushButton* Button1;
+    QPushButton* BuildBtn;
+    QPushButton* PrintBtn;
+    QFrame* Panel3;
+    QWidget* Panel4;
+    QPushButton* Button4;
+    QWidget* Panel5;
+    QToolButton* SpeedButton1;
+    QToolButton* SpeedButton3;
+    QLabel* PreviewPageNumber;
+    QToolButton* SpeedButton4;
+    QToolButton* SpeedButton2;
+    TImageControl* Preview;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void CreatePanel1();
+    void CreatePanel2();
+    void CreatePanel3();
+    void FormResize();
+
+    TFolderTreeModel* m_folders;
+    QPrinter m_printer{QPrinter::HighResolution};
+    QFont m_fontDialogFont;
+    TProgressControl* m_processing = nullptr;
+    T_Options* m_options = nullptr;
+    T_Splash* m_splash = nullptr;
+    bool m_shown = false;
+};
+
+}  // namespace corvala

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace corvala {
+
+// "Corvala Options": the two printing options the page renderer reads.
+// Nothing is undone on Cancel; the check boxes are the options.
+class T_Options : public QDialog {
+    Q_OBJECT
+  public:
+    explicit T_Options(QWidget* parent = nullptr);
+
+    bool PrintFacingPages() const;
+    bool PrintPageNumbers() const;
+
+    QCheckBox& PrintFacing() const { return *m_printFacing; }
+    QCheckBox& PrintPageNum() const { return *m_printPageNum; }
+    QPushButton& SaveButton() const { return *m_button1; }
+    QPushButton& CancelButton() const { return *m_button2; }
+
+  private:
+    QLabel* m_label1;
+    QCheckBox* m_printFacing;
+    QCheckBox* m_printPageNum;
+    QPushButton* m_button1;
+    QPushButton* m_button2;
+};
+
+}  // namespace corvala
