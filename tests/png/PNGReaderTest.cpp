@@ -551,7 +551,7 @@ TEST(PNGLoad, PaletteAndGammaOrder) {
     // gAMA before PLTE: the palette goes through the gamma table.
     TPNGGraphic gammaFirst;
     ASSERT_EQ(
-        Load(gammaFirst, SimplePNG(2, 1, 1, 3, rows, {{"gAMA", Be32(45455)}, {"PLTE", palette}})),
+        Load(gammaFirst, SimplePNG(2, 1, 1, 3, rows, {{"gAMA", Be32(100000)}, {"PLTE", palette}})),
         "");
     EXPECT_NE(PixelAt(gammaFirst, 0, 0), PixelAt(plain, 0, 0));
     EXPECT_EQ(PixelAt(gammaFirst, 0, 0).R, gammaFirst.ColorManager.GammaTable()[10]);
@@ -560,7 +560,7 @@ TEST(PNGLoad, PaletteAndGammaOrder) {
     // gAMA after PLTE: the palette stays as stored.
     TPNGGraphic gammaLast;
     ASSERT_EQ(
-        Load(gammaLast, SimplePNG(2, 1, 1, 3, rows, {{"PLTE", palette}, {"gAMA", Be32(45455)}})),
+        Load(gammaLast, SimplePNG(2, 1, 1, 3, rows, {{"PLTE", palette}, {"gAMA", Be32(100000)}})),
         "");
     EXPECT_EQ(PixelAt(gammaLast, 0, 0), PixelAt(plain, 0, 0));
 }
@@ -634,7 +634,7 @@ TEST(PNGLoad, OversizedImagesAreRefusedByTheBitmap) {
 TEST(PNGLoad, EachLoadStartsFromTheSameColourSetUp) {
     const TBytes rows = {0, 100, 150, 200};
     TPNGGraphic reader;
-    ASSERT_EQ(Load(reader, SimplePNG(1, 1, 8, 2, rows, {{"gAMA", Be32(45455)}})), "");
+    ASSERT_EQ(Load(reader, SimplePNG(1, 1, 8, 2, rows, {{"gAMA", Be32(100000)}})), "");
     const TRGBA withGamma = PixelAt(reader, 0, 0);
     EXPECT_NE(withGamma, (TRGBA{100, 150, 200, 255}));
     ASSERT_EQ(Load(reader, SimplePNG(1, 1, 8, 2, rows)), "");
@@ -645,7 +645,7 @@ TEST(PNGLoad, EachLoadStartsFromTheSameColourSetUp) {
     // the 8-bit one in the second load.
     ASSERT_EQ(Load(reader, SimplePNG(8, 1, 1, 0, {0, 0xAA})), "");
     TPNGGraphic fresh;
-    const TBytes gray = SimplePNG(2, 1, 8, 0, {0, 100, 200}, {{"gAMA", Be32(45455)}});
+    const TBytes gray = SimplePNG(2, 1, 8, 0, {0, 100, 200}, {{"gAMA", Be32(100000)}});
     ASSERT_EQ(Load(reader, gray), "");
     ASSERT_EQ(Load(fresh, gray), "");
     EXPECT_EQ(PixelAt(reader, 0, 0), PixelAt(fresh, 0, 0));

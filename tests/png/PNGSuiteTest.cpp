@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "PNGTestSupport.h"
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
@@ -102,24 +104,34 @@ std::vector<std::string> ChunkTypes(const TBytes& png) {
     return types;
 }
 
-class PNGSuite : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        referenceDir_ = fs::path(CORVALA_BINARY_DIR) / "png_reference";
-        fs::create_directories(referenceDir_);
+class PNGSuite : public ::testing::Test {};
+
+// Decodes every valid suite file with the reference decoders into a folder
+// of this process's own, so that parallel test runs do not share files.
+class TReferenceFolder {
+  public:
+    TReferenceFolder()
+        : path_(fs::path(CORVALA_BINARY_DIR) / ("png_reference_" + std::to_string(::getpid()))) {
+        fs::create_directories(path_);
         std::string command = "/usr/bin/python3 '" + std::string(CORVALA_SOURCE_DIR) +
-                              "/tests/png/png_reference.py' '" + referenceDir_.string() + "'";
+                              "/tests/png/png_reference.py' '" + path_.string() + "'";
         for (const auto& file : SuiteFiles(false)) {
             command += " '" + file.string() + "'";
         }
         command += " 2>/dev/null";
-        referenceStatus_ = std::system(command.c_str());
+        status_ = std::system(command.c_str());
     }
-    static fs::path referenceDir_;
-    static int referenceStatus_;
+    ~TReferenceFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+    int Status() const { return status_; }
+
+  private:
+    fs::path path_;
+    int status_ = -1;
 };
-fs::path PNGSuite::referenceDir_;
-int PNGSuite::referenceStatus_ = -1;
 
 // The gamma table of a file gamma with the screen gamma 2.2, computed here on
 // its own: round(255 (i / 255) ^ (1 / (gamma x 2.2))).
@@ -165,7 +177,8 @@ TRGBA Expected(const TReference& ref, int x, int y, int colorType, int bitDepth,
 }
 
 TEST_F(PNGSuite, EveryValidFileMatchesTheReferenceDecoders) {
-    ASSERT_EQ(referenceStatus_, 0)
+    const TReferenceFolder references;
+    ASSERT_EQ(references.Status(), 0)
         << "png_reference.py failed (python3-pil and imagemagick needed)";
     const auto files = SuiteFiles(false);
     ASSERT_GE(files.size(), 160u);
@@ -175,7 +188,7 @@ TEST_F(PNGSuite, EveryValidFileMatchesTheReferenceDecoders) {
         const TBytes png = ReadFile(file);
         TPNGGraphic reader;
         ASSERT_EQ(Load(reader, png), "");
-        const TReference ref = ReadPAM(referenceDir_ / (file.stem().string() + ".pam"));
+        const TReference ref = ReadPAM(references.Path() / (file.stem().string() + ".pam"));
         ASSERT_EQ(reader.Width(), ref.width);
         ASSERT_EQ(reader.Height(), ref.height);
 
@@ -198,15 +211,15 @@ TEST_F(PNGSuite, EveryValidFileMatchesTheReferenceDecoders) {
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << ToString(actual)
                                   << ", expected " << ToString(expected);
                 }
-                if (bitDepth == 16 && !gammaApplies && colorType == 2 &&
-                    actual.R != (ref.At(x, y, 0) >> 8)) {
+                if (bitDepth == 16 && ref.At(x, y, 0) * 255 / 65535 != ref.At(x, y, 0) >> 8) {
                     ++sixteenBitDifferences;
                 }
             }
         }
         EXPECT_EQ(mismatches, 0);
     }
-    // The truncating reduction of 16-bit samples is visible in the suite.
+    // The suite has samples where the truncating reduction of 16-bit values
+    // and the top byte differ, so the comparison above tells them apart.
     EXPECT_GT(sixteenBitDifferences, 0);
 }
 
