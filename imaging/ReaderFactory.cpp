@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "framework/JPEGImage.h"
 #include "imaging/formats/PNGGraphic.h"
 
 namespace corvala {
@@ -49,6 +50,8 @@ std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
     // The library's own readers are created here as they become available;
     // the others come from registration.
     switch (kind) {
+        case TReaderKind::JPEG:
+            return std::make_unique<TJPEGImage>();
         case TReaderKind::PNG:
             return std::make_unique<TPNGGraphic>();
         default:
