@@ -107,6 +107,34 @@ QString TFolderTreeModel::FolderPath(const QModelIndex& index) const {
     return index.isValid() ? NodeOf(index)->path : QString();
 }
 
+QModelIndex TFolderTreeModel::IndexForPath(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(u'/')) {
+        return {};
+    }
+    TNode* node = nullptr;
+    for (const auto& top : m_root->children.front()->children) {
+        if (top->path == QStringLiteral("/")) {
+            node = top.get();
+        }
+    }
+    const QStringList names = clean.split(u'/', Qt::SkipEmptyParts);
+    for (const QString& name : names) {
+        if (node == nullptr) {
+            return {};
+        }
+        fetchMore(IndexOf(node));
+        TNode* next = nullptr;
+        for (const auto& child : node->children) {
+            if (child->name == name) {
+                next = child.get();
+            }
+        }
+        node = next;
+    }
+    return node == nullptr ? QModelIndex() : IndexOf(node);
+}
+
 QModelIndex TFolderTreeModel::index(int row, int column, const QModelIndex& parent) const {
     const TNode* node = NodeOf(parent);
     if (column != 0 || row < 0 || row >= int(node->children.size())) {
