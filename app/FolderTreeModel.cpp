@@ -77,8 +77,9 @@ void TFolderTreeModel::AddTopFolders(TNode& desktop) {
     desktop.Add(QStringLiteral("/"), QStringLiteral("/"), m_icons.icon(QFileIconProvider::Drive));
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (IsUserVolume(volume)) {
+            // The volume's label, or else the last name of where it is mounted.
             const QString name =
-                volume.displayName().isEmpty() ? volume.rootPath() : volume.displayName();
+                volume.name().isEmpty() ? QDir(volume.rootPath()).dirName() : volume.name();
             desktop.Add(name, volume.rootPath(), m_icons.icon(QFileIconProvider::Drive));
         }
     }
