@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "framework/JPEGImage.h"
+
 namespace corvala {
 
 namespace {
@@ -47,6 +49,8 @@ std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
     // The library's own readers are created here as they become available;
     // the others come from registration.
     switch (kind) {
+        case TReaderKind::JPEG:
+            return std::make_unique<TJPEGImage>();
         default:
             break;
     }

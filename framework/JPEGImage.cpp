@@ -1,0 +1,278 @@
+#include "framework/JPEGImage.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include "framework/Exceptions.h"
+#include "framework/Stream.h"
+
+namespace corvala {
+
+namespace {
+
+// Largest compressed file kept in memory, and the most libjpeg may allocate
+// for one decode (progressive files keep all coefficients); a hostile file
+// fails cleanly instead of exhausting memory.
+constexpr std::int64_t kMaxCompressedBytes = std::int64_t(1) << 30;
+constexpr long kMaxDecoderMemory = 1L << 30;
+
+// libjpeg's default error_exit calls exit(); ours jumps back to the call
+// that set the jump buffer, which turns it into an exception outside the
+// libjpeg frames.
+struct TErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// Ends a header read or a decode with our own message, the way libjpeg's errors do.
+[[noreturn]] void Fail(j_common_ptr cinfo, const char* message) {
+    auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "%s", message);
+    std::longjmp(err->jump, 1);
+}
+
+extern "C" void ErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings about corrupt data are counted, never printed.
+extern "C" void EmitMessage(j_common_ptr cinfo, int msgLevel) {
+    if (msgLevel < 0) {
+        ++cinfo->err->num_warnings;
+    }
+}
+
+extern "C" void OutputMessage(j_common_ptr) {}
+
+void InitErrorManager(TErrorManager& err) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.emit_message = EmitMessage;
+    err.pub.output_message = OutputMessage;
+    err.message[0] = '\0';
+}
+
+struct THeaderInfo {
+    JDIMENSION width;
+    JDIMENSION height;
+    int components;
+    J_COLOR_SPACE colorSpace;
+    long warnings;
+};
+
+// Plain data only between setjmp and the return: a longjmp must not skip a
+// destructor.
+bool ReadHeader(const std::uint8_t* data, unsigned long size, THeaderInfo* info,
+                TErrorManager* err) {
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    InitErrorManager(*err);
+    cinfo.err = &err->pub;
+    if (setjmp(err->jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, size);
+    jpeg_read_header(&cinfo, TRUE);
+    // This libjpeg decodes 8-bit samples only; 12-bit files fail here, at
+    // load, rather than when first drawn.
+    if (cinfo.data_precision != 8) {
+        Fail(reinterpret_cast<j_common_ptr>(&cinfo), "only 8-bit samples are supported");
+    }
+    info->width = cinfo.image_width;
+    info->height = cinfo.image_height;
+    info->components = cinfo.num_components;
+    info->colorSpace = cinfo.jpeg_color_space;
+    info->warnings = err->pub.num_warnings;
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// Where Decompress writes: the rows of a bitmap of the header's size.
+struct TDecodeTarget {
+    std::uint8_t* bits;
+    std::ptrdiff_t stride;
+    JDIMENSION width;
+    JDIMENSION height;
+    bool grayscale;
+    int paletteSize;
+    std::uint8_t palette[256];
+    long warnings;
+};
+
+// CMYK as written by Adobe applications is stored inverted.
+void CmykRowToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool inverted) {
+    for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
+        unsigned c = in[0], m = in[1], y = in[2], k = in[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        out[0] = std::uint8_t(y * k / 255);
+        out[1] = std::uint8_t(m * k / 255);
+        out[2] = std::uint8_t(c * k / 255);
+    }
+}
+
+bool Decompress(const std::uint8_t* data, unsigned long size, TDecodeTarget* target,
+                TErrorManager* err) {
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    InitErrorManager(*err);
+    cinfo.err = &err->pub;
+    if (setjmp(err->jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_mem_src(&cinfo, data, size);
+    jpeg_read_header(&cinfo, TRUE);
+
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 1;
+    cinfo.dct_method = JDCT_FLOAT;
+    cinfo.do_block_smoothing = TRUE;
+    cinfo.buffered_image = FALSE;
+    if (target->grayscale) {
+        cinfo.out_color_space = JCS_GRAYSCALE;
+        cinfo.quantize_colors = TRUE;
+        cinfo.desired_number_of_colors = TJPEGImage::kGrayColors;
+    } else {
+        cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    }
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_width != target->width || cinfo.output_height != target->height) {
+        Fail(reinterpret_cast<j_common_ptr>(&cinfo), "output size differs from the header");
+    }
+    if (target->grayscale) {
+        const int colors = cinfo.actual_number_of_colors;
+        if (cinfo.out_color_components != 1 || colors < 1 || colors > 256) {
+            Fail(reinterpret_cast<j_common_ptr>(&cinfo), "no grey palette");
+        }
+        target->paletteSize = colors;
+        for (int i = 0; i < colors; ++i) {
+            target->palette[i] = cinfo.colormap[0][i];
+        }
+    }
+    // A temporary row from libjpeg's pool, freed with the decoder whatever
+    // happens.
+    JSAMPARRAY cmykRow = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                           JPOOL_IMAGE, cinfo.output_width * 4, 1)
+                              : nullptr;
+    const bool inverted = cinfo.saw_Adobe_marker;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        std::uint8_t* row = target->bits + std::ptrdiff_t(cinfo.output_scanline) * target->stride;
+        if (cmykRow) {
+            jpeg_read_scanlines(&cinfo, cmykRow, 1);
+            CmykRowToBgr(cmykRow[0], row, cinfo.output_width, inverted);
+        } else {
+            JSAMPROW rows[1] = {row};
+            jpeg_read_scanlines(&cinfo, rows, 1);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    target->warnings = err->pub.num_warnings;
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+[[noreturn]] void RaiseJpegError(const TErrorManager& err) {
+    throw EInvalidGraphic(std::string("JPEG error: ") + err.message);
+}
+
+}  // namespace
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::ReadFromStream(TStream& stream) {
+    data_.clear();
+    bitmap_.reset();
+    width_ = height_ = 0;
+    grayscale_ = false;
+    warnings_ = 0;
+
+    const std::int64_t size = stream.Size() - stream.Position();
+    if (size <= 0) {
+        throw EInvalidGraphic("JPEG error: empty file");
+    }
+    if (size > kMaxCompressedBytes) {
+        throw EInvalidGraphic("JPEG error: file too large");
+    }
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+    stream.ReadBuffer(data.data(), size);
+
+    THeaderInfo info{};
+    TErrorManager err;
+    if (!ReadHeader(data.data(), static_cast<unsigned long>(data.size()), &info, &err)) {
+        RaiseJpegError(err);
+    }
+    // Refuse at load what the bitmap could not hold, so that a file that
+    // loads can also be drawn.
+    if (info.width == 0 || info.height == 0 || info.width > JDIMENSION(TBitmap::kMaxDimension) ||
+        info.height > JDIMENSION(TBitmap::kMaxDimension)) {
+        throw EInvalidGraphic("JPEG error: unsupported image size");
+    }
+    const bool grayscale = info.components == 1;
+    const std::int64_t stride =
+        TBitmap::RowStrideFor(grayscale ? pf8bit : pf24bit, std::int64_t(info.width));
+    if (stride < 0 || stride * std::int64_t(info.height) > TBitmap::kMaxPixelBytes) {
+        throw EInvalidGraphic("JPEG error: image too large");
+    }
+    data_ = std::move(data);
+    width_ = std::int32_t(info.width);
+    height_ = std::int32_t(info.height);
+    grayscale_ = grayscale;
+    warnings_ = int(info.warnings);
+}
+
+const TBitmap& TJPEGImage::PixelBitmap() {
+    if (!bitmap_) {
+        Decode();
+    }
+    return *bitmap_;
+}
+
+void TJPEGImage::Decode() {
+    if (data_.empty()) {
+        throw EInvalidGraphic("JPEG error: no image loaded");
+    }
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(grayscale_ ? pf8bit : pf24bit);
+    bitmap->SetSize(width_, height_);
+
+    TDecodeTarget target{};
+    target.bits = bitmap->Bits();
+    target.stride = bitmap->RowStride();
+    target.width = JDIMENSION(width_);
+    target.height = JDIMENSION(height_);
+    target.grayscale = grayscale_;
+    TErrorManager err;
+    if (!Decompress(data_.data(), static_cast<unsigned long>(data_.size()), &target, &err)) {
+        RaiseJpegError(err);
+    }
+    if (grayscale_) {
+        TPalette palette(std::size_t(target.paletteSize));
+        for (int i = 0; i < target.paletteSize; ++i) {
+            const std::uint8_t v = target.palette[i];
+            palette[std::size_t(i)] = {v, v, v, 0};
+        }
+        bitmap->SetPalette(std::move(palette));
+    }
+    warnings_ = int(target.warnings);
+    bitmap_ = std::move(bitmap);
+}
+
+}  // namespace corvala

@@ -1,0 +1,77 @@
+// CMYK to RGB or BGR: each color is (max - X)(max - K) / max, truncated.
+
+#include "imaging/ColorConverters.h"
+#include "imaging/ColorRowSupport.h"
+
+namespace corvala {
+
+namespace {
+
+template <unsigned InBytes, unsigned OutBytes>
+inline std::uint16_t InkToColor(std::uint16_t x, std::uint16_t k) {
+    if constexpr (InBytes == 2 && OutBytes == 2) {
+        return static_cast<std::uint16_t>(MulDivWord(x, k, 65535) - x - k - 1);
+    } else if constexpr (InBytes == 2) {
+        const auto t = static_cast<std::uint16_t>(x + k - MulDivWord(x, k, 65535));
+        return ClampByte(255 - MulDivWord(t, 255, 65535));
+    } else {
+        const std::uint8_t v = ClampByte(255 - x - k + MulDivWord(x, k, 255));
+        return OutBytes == 2 ? Widen8To16(v) : v;
+    }
+}
+
+template <unsigned InBytes, bool Swap, unsigned OutBytes>
+void RunCMYKRow(const TColorManager& manager, std::span<const void* const> source,
+                std::uint8_t* target, std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
+    const TSourceLayout src = MakeSourceLayout(source, source.size() == 4, 4, 4, InBytes);
+    const std::size_t targetStep =
+        std::size_t((manager.TargetOptions & soAlpha) != 0 ? 4 : 3) * OutBytes;
+    const TColorOrder order = OrderFor(bgr);
+    const std::size_t o0 = order.First * OutBytes;
+    const std::size_t o1 = order.Second * OutBytes;
+    const std::size_t o2 = order.Third * OutBytes;
+    ForEachSelectedPixel(target, targetStep, pixelCount, mask, [&](std::uint8_t* t, std::size_t j) {
+        const std::uint16_t k = ReadSample<InBytes, Swap>(src, 3, j);
+        const auto ink = [&](unsigned s) {
+            return InkToColor<InBytes, OutBytes>(ReadSample<InBytes, Swap>(src, s, j), k);
+        };
+        WriteSample<OutBytes>(t + o0, ink(0));
+        WriteSample<OutBytes>(t + o1, ink(1));
+        WriteSample<OutBytes>(t + o2, ink(2));
+    });
+}
+
+void RowCMYK(const TColorManager& manager, std::span<const void* const> source, void* target,
+             std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
+    const std::uint8_t sb = manager.SourceSampleBits();
+    const std::uint8_t tb = manager.TargetSampleBits();
+    if (!IsColorWidth(sb) || !IsColorWidth(tb) || pixelCount == 0) {
+        return;
+    }
+    auto* t = static_cast<std::uint8_t*>(target);
+    const bool swap = (manager.SourceOptions & soSwapBytes) != 0;
+    if (sb == 8) {
+        tb == 8 ? RunCMYKRow<1, false, 1>(manager, source, t, pixelCount, mask, bgr)
+                : RunCMYKRow<1, false, 2>(manager, source, t, pixelCount, mask, bgr);
+    } else if (tb == 8) {
+        swap ? RunCMYKRow<2, true, 1>(manager, source, t, pixelCount, mask, bgr)
+             : RunCMYKRow<2, false, 1>(manager, source, t, pixelCount, mask, bgr);
+    } else {
+        swap ? RunCMYKRow<2, true, 2>(manager, source, t, pixelCount, mask, bgr)
+             : RunCMYKRow<2, false, 2>(manager, source, t, pixelCount, mask, bgr);
+    }
+}
+
+}  // namespace
+
+void RowCMYKToRGB(const TColorManager& Manager, std::span<const void* const> Source, void* Target,
+                  std::uint32_t PixelCount, std::uint8_t Mask) {
+    RowCMYK(Manager, Source, Target, PixelCount, Mask, false);
+}
+
+void RowCMYKToBGR(const TColorManager& Manager, std::span<const void* const> Source, void* Target,
+                  std::uint32_t PixelCount, std::uint8_t Mask) {
+    RowCMYK(Manager, Source, Target, PixelCount, Mask, true);
+}
+
+}  // namespace corvala

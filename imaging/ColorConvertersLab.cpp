@@ -1,0 +1,122 @@
+// CIE L*a*b* to RGB or BGR through XYZ, in extended precision.
+
+#include <cmath>
+
+#include "imaging/ColorConverters.h"
+#include "imaging/ColorRowSupport.h"
+
+namespace corvala {
+
+namespace {
+
+using Real = long double;
+
+struct TLab {
+    Real L, a, b;
+};
+
+// 8-bit samples: L* as stored (or 0..255 for 0..100 when unsigned); a* and
+// b* signed bytes, or offset by 128. 16-bit samples carry the same values
+// times 256, except that unsigned L* spans the full 0..65535.
+template <unsigned InBytes>
+inline TLab DecodeLab(std::uint16_t l, std::uint16_t a, std::uint16_t b, TSampleOptions options) {
+    TLab lab{};
+    const bool labUnsigned = (options & soLabUnsigned) != 0;
+    const bool offset = (options & soLabOffsetAB) != 0;
+    if constexpr (InBytes == 1) {
+        lab.L = labUnsigned ? l / Real(2.55) : Real(l);
+        lab.a = offset ? Real(int(a) - 128) : Real(static_cast<std::int8_t>(a));
+        lab.b = offset ? Real(int(b) - 128) : Real(static_cast<std::int8_t>(b));
+    } else {
+        lab.L = labUnsigned ? l / Real(655.35) : l / Real(256);
+        lab.a = (offset ? Real(int(a) - 32768) : Real(static_cast<std::int16_t>(a))) / 256;
+        lab.b = (offset ? Real(int(b) - 32768) : Real(static_cast<std::int16_t>(b))) / 256;
+    }
+    return lab;
+}
+
+struct TRGBReal {
+    Real r, g, b;
+};
+
+inline TRGBReal LabToRGB(const TLab& lab) {
+    Real x, y, z;
+    if (lab.L < Real(7.9996)) {
+        y = lab.L / Real(903.3);
+        x = y + lab.a / Real(3893.5);
+        z = y - lab.b / Real(1557.4);
+    } else {
+        const Real f = (lab.L + 16) / 116;
+        const Real fx = f + lab.a / 500;
+        const Real fz = f - lab.b / 200;
+        x = fx * fx * fx;
+        y = f * f * f;
+        z = fz * fz * fz;
+    }
+    return {Real(2.998) * x - Real(1.458) * y - Real(0.541) * z,
+            Real(-0.952) * x + Real(1.893) * y + Real(0.059) * z,
+            Real(0.099) * x - Real(0.198) * y + Real(1.099) * z};
+}
+
+// Scaled to 0..255, rounded to nearest (ties to even), clamped; 16-bit
+// targets get that byte times 257, like the other color routines.
+template <unsigned OutBytes>
+inline std::uint16_t ToSample(Real v) {
+    const Real scaled = std::nearbyint(v * 255);
+    const std::uint8_t byte = !(scaled > 0) ? 0 : scaled >= 255 ? 255 : std::uint8_t(scaled);
+    return OutBytes == 2 ? Widen8To16(byte) : byte;
+}
+
+template <unsigned InBytes, bool Swap, unsigned OutBytes>
+void RunLabRow(const TColorManager& manager, std::span<const void* const> source,
+               std::uint8_t* target, std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
+    const TSourceLayout src = MakeSourceLayout(source, source.size() > 1, 3, 3, InBytes);
+    const std::size_t targetStep =
+        std::size_t((manager.TargetOptions & soAlpha) != 0 ? 4 : 3) * OutBytes;
+    const TColorOrder order = OrderFor(bgr);
+    const TSampleOptions options = manager.SourceOptions;
+    ForEachSelectedPixel(target, targetStep, pixelCount, mask, [&](std::uint8_t* t, std::size_t j) {
+        const TLab lab = DecodeLab<InBytes>(ReadSample<InBytes, Swap>(src, 0, j),
+                                            ReadSample<InBytes, Swap>(src, 1, j),
+                                            ReadSample<InBytes, Swap>(src, 2, j), options);
+        const TRGBReal rgb = LabToRGB(lab);
+        WriteSample<OutBytes>(t + order.First * OutBytes, ToSample<OutBytes>(rgb.r));
+        WriteSample<OutBytes>(t + order.Second * OutBytes, ToSample<OutBytes>(rgb.g));
+        WriteSample<OutBytes>(t + order.Third * OutBytes, ToSample<OutBytes>(rgb.b));
+    });
+}
+
+void RowLab(const TColorManager& manager, std::span<const void* const> source, void* target,
+            std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
+    const std::uint8_t sb = manager.SourceSampleBits();
+    const std::uint8_t tb = manager.TargetSampleBits();
+    if (!IsColorWidth(sb) || !IsColorWidth(tb) || pixelCount == 0) {
+        return;
+    }
+    auto* t = static_cast<std::uint8_t*>(target);
+    const bool swap = (manager.SourceOptions & soSwapBytes) != 0;
+    if (sb == 8) {
+        tb == 8 ? RunLabRow<1, false, 1>(manager, source, t, pixelCount, mask, bgr)
+                : RunLabRow<1, false, 2>(manager, source, t, pixelCount, mask, bgr);
+    } else if (tb == 8) {
+        swap ? RunLabRow<2, true, 1>(manager, source, t, pixelCount, mask, bgr)
+             : RunLabRow<2, false, 1>(manager, source, t, pixelCount, mask, bgr);
+    } else {
+        swap ? RunLabRow<2, true, 2>(manager, source, t, pixelCount, mask, bgr)
+             : RunLabRow<2, false, 2>(manager, source, t, pixelCount, mask, bgr);
+    }
+}
+
+}  // namespace
+
+void RowLabToRGB(const TColorManager& Manager, std::span<const void* const> Source, void* Target,
+                 std::uint32_t PixelCount, std::uint8_t Mask) {
+    RowLab(Manager, Source, Target, PixelCount, Mask, false);
+}
+
+void RowLabToBGR(const TColorManager& Manager, std::span<const void* const> Source, void* Target,
+                 std::uint32_t PixelCount, std::uint8_t Mask) {
+    RowLab(Manager, Source, Target, PixelCount, Mask, true);
+}
+
+}  // namespace corvala

@@ -1,0 +1,105 @@
+// YCbCr and PhotoYCC to RGB or BGR through the chroma tables built when the
+// converter was selected. One Cb and one Cr are taken per pixel.
+
+#include "imaging/ColorConverters.h"
+#include "imaging/ColorRowSupport.h"
+
+namespace corvala {
+
+namespace {
+
+struct TChromaTables {
+    const std::int32_t* crToRed;
+    const std::int32_t* cbToBlue;
+    const std::int32_t* crToGreen;
+    const std::int32_t* cbToGreen;
+};
+
+template <unsigned InBytes>
+inline std::uint8_t Reduce(std::uint16_t v) {
+    if constexpr (InBytes == 2) {
+        return SampleScale16(v);
+    } else {
+        return static_cast<std::uint8_t>(v);
+    }
+}
+
+template <unsigned OutBytes>
+inline std::uint16_t Expand(std::uint8_t v) {
+    return OutBytes == 2 ? Widen8To16(v) : v;
+}
+
+template <unsigned InBytes, bool Swap, unsigned OutBytes>
+void RunYCbCrRow(const TColorManager& manager, const TChromaTables& tables,
+                 std::span<const void* const> source, std::uint8_t* target,
+                 std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
+    const TSourceLayout src = MakeSourceLayout(source, source.size() > 1, 3, 3, InBytes);
+    const std::size_t targetStep =
+        std::size_t((manager.TargetOptions & soAlpha) != 0 ? 4 : 3) * OutBytes;
+    const TColorOrder order = OrderFor(bgr);
+    const std::size_t o0 = order.First * OutBytes;
+    const std::size_t o1 = order.Second * OutBytes;
+    const std::size_t o2 = order.Third * OutBytes;
+    ForEachSelectedPixel(target, targetStep, pixelCount, mask, [&](std::uint8_t* t, std::size_t j) {
+        const std::int32_t y = Reduce<InBytes>(ReadSample<InBytes, Swap>(src, 0, j));
+        const std::uint8_t cb = Reduce<InBytes>(ReadSample<InBytes, Swap>(src, 1, j));
+        const std::uint8_t cr = Reduce<InBytes>(ReadSample<InBytes, Swap>(src, 2, j));
+        WriteSample<OutBytes>(t + o0, Expand<OutBytes>(ClampByte(y + tables.crToRed[cr])));
+        WriteSample<OutBytes>(
+            t + o1, Expand<OutBytes>(ClampByte(y + tables.cbToGreen[cb] + tables.crToGreen[cr])));
+        WriteSample<OutBytes>(t + o2, Expand<OutBytes>(ClampByte(y + tables.cbToBlue[cb])));
+    });
+}
+
+void RowYCbCr(const TColorManager& manager, std::span<const void* const> source, void* target,
+              std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
+    const std::uint8_t sb = manager.SourceSampleBits();
+    const std::uint8_t tb = manager.TargetSampleBits();
+    if (!IsColorWidth(sb) || !IsColorWidth(tb) || pixelCount == 0) {
+        return;
+    }
+    // The tables exist once a YCbCr or PhotoYCC converter was selected.
+    if (manager.CrToRed().size() != 256 || manager.CbToBlue().size() != 256 ||
+        manager.CrToGreen().size() != 256 || manager.CbToGreen().size() != 256) {
+        TColorManager::RaiseConversionError(SNoConverter);
+    }
+    const TChromaTables tables{manager.CrToRed().data(), manager.CbToBlue().data(),
+                               manager.CrToGreen().data(), manager.CbToGreen().data()};
+    auto* t = static_cast<std::uint8_t*>(target);
+    const bool swap = (manager.SourceOptions & soSwapBytes) != 0;
+    if (sb == 8) {
+        tb == 8 ? RunYCbCrRow<1, false, 1>(manager, tables, source, t, pixelCount, mask, bgr)
+                : RunYCbCrRow<1, false, 2>(manager, tables, source, t, pixelCount, mask, bgr);
+    } else if (tb == 8) {
+        swap ? RunYCbCrRow<2, true, 1>(manager, tables, source, t, pixelCount, mask, bgr)
+             : RunYCbCrRow<2, false, 1>(manager, tables, source, t, pixelCount, mask, bgr);
+    } else {
+        swap ? RunYCbCrRow<2, true, 2>(manager, tables, source, t, pixelCount, mask, bgr)
+             : RunYCbCrRow<2, false, 2>(manager, tables, source, t, pixelCount, mask, bgr);
+    }
+}
+
+}  // namespace
+
+void RowYCbCrToRGB(const TColorManager& Manager, std::span<const void* const> Source, void* Target,
+                   std::uint32_t PixelCount, std::uint8_t Mask) {
+    RowYCbCr(Manager, Source, Target, PixelCount, Mask, false);
+}
+
+void RowYCbCrToBGR(const TColorManager& Manager, std::span<const void* const> Source, void* Target,
+                   std::uint32_t PixelCount, std::uint8_t Mask) {
+    RowYCbCr(Manager, Source, Target, PixelCount, Mask, true);
+}
+
+// Same computation: the chroma tables were built for the PhotoYCC offsets.
+void RowPhotoYCCToRGB(const TColorManager& Manager, std::span<const void* const> Source,
+                      void* Target, std::uint32_t PixelCount, std::uint8_t Mask) {
+    RowYCbCr(Manager, Source, Target, PixelCount, Mask, false);
+}
+
+void RowPhotoYCCToBGR(const TColorManager& Manager, std::span<const void* const> Source,
+                      void* Target, std::uint32_t PixelCount, std::uint8_t Mask) {
+    RowYCbCr(Manager, Source, Target, PixelCount, Mask, true);
+}
+
+}  // namespace corvala

@@ -1,0 +1,250 @@
+#include "app/PageLayout.h"
+
+#include <gtest/gtest.h>
+
+#include "app/Pagination.h"
+#include "app/PreviewGeometry.h"
+
+namespace corvala {
+namespace {
+
+struct GeometryCase {
+    TRect page;
+    int rows, columns;
+    TPageLayout expected;
+};
+
+TEST(PageLayout, GeometryOfWorkedPages) {
+    // Margin, InnerWidth, InnerHeight, RowHeight, ColumnWidth, TopGap, SideGap,
+    // TitleFontHeight, CaptionFontHeight, NumberFontHeight, ThumbHeight,
+    // ThumbWidth, ThumbDivisor.
+    const GeometryCase cases[] = {
+        {{0, 0, 4800, 6400}, 10, 6, {240, 4320, 5920, 538, 720, 33, 90, 269, 89, 178, 416, 540, 2}},
+        {{0, 0, 6400, 4800},
+         10,
+         6,
+         {240, 5920, 4320, 392, 986, 24, 123, 196, 65, 130, 303, 740, 2}},
+        {{128, 0, 486, 478}, 10, 6, {17, 324, 444, 40, 54, 2, 6, 20, 6, 12, 32, 42, 1}},
+        // Square pages take the height; divisor 2 only for thumbnails wider than 200.
+        {{0, 0, 1000, 1000}, 1, 3, {50, 900, 900, 450, 300, 28, 37, 225, 75, 150, 347, 226, 2}},
+        {{0, 0, 1000, 1000}, 1, 4, {50, 900, 900, 450, 225, 28, 28, 225, 75, 150, 347, 169, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.page.Width() << " x " << c.page.Height());
+        const TPageLayout g = ComputePageLayout(c.page, c.rows, c.columns);
+        const TPageLayout& e = c.expected;
+        EXPECT_EQ(g.Margin, e.Margin);
+        EXPECT_EQ(g.InnerWidth, e.InnerWidth);
+        EXPECT_EQ(g.InnerHeight, e.InnerHeight);
+        EXPECT_EQ(g.RowHeight, e.RowHeight);
+        EXPECT_EQ(g.ColumnWidth, e.ColumnWidth);
+        EXPECT_EQ(g.TopGap, e.TopGap);
+        EXPECT_EQ(g.SideGap, e.SideGap);
+        EXPECT_EQ(g.TitleFontHeight, e.TitleFontHeight);
+        EXPECT_EQ(g.CaptionFontHeight, e.CaptionFontHeight);
+        EXPECT_EQ(g.NumberFontHeight, e.NumberFontHeight);
+        EXPECT_EQ(g.ThumbHeight, e.ThumbHeight);
+        EXPECT_EQ(g.ThumbWidth, e.ThumbWidth);
+        EXPECT_EQ(g.ThumbDivisor, e.ThumbDivisor);
+        EXPECT_TRUE(g.Drawable());
+    }
+}
+
+TEST(PageLayout, PositionsOnAPrinterPage) {
+    const TPageLayout g = ComputePageLayout({0, 0, 4800, 6400}, 10, 6);
+    EXPECT_EQ(g.RowTop(1.0), 571);
+    EXPECT_EQ(g.HeadingTop(1.0), 360);  // the heading at the top of the page
+    EXPECT_EQ(g.RowTop(10.0), 5413);
+    EXPECT_EQ(g.RowTop(1.5), 807 + 33);  // half rows are floored: 538 * 1.5 = 807
+    EXPECT_EQ(g.RowTop(2.5), 1345 + 33);
+    // The caption's line ends at the bottom of the row band.
+    EXPECT_EQ(g.CaptionTop(1.0) + g.CaptionFontHeight, 2 * 538);
+    EXPECT_EQ(g.ThumbRect(1.0, 2), (TRect{1440 + 90, 571, 1440 + 90 + 540, 571 + 416}));
+    EXPECT_EQ(g.CaptionLeft(2, 100), 1440 + 310);
+    EXPECT_EQ(g.HeadingLeft(), 90);
+}
+
+TEST(PageLayout, TitleAndPageNumberSides) {
+    const TPageLayout g = ComputePageLayout({0, 0, 4800, 6400}, 10, 6);
+    struct Case {
+        int page;
+        bool facing;
+        std::int32_t titleLeft, numberLeft;
+    };
+    // Title 1000 wide, page number 500 wide.
+    const Case cases[] = {
+        {1, false, 90, 4320 - 500 - 90}, {2, false, 90, 4320 - 500 - 90},
+        {2, true, 4320 - 90 - 1000, 90}, {3, true, 90, 4320 - 500 - 90},
+        {4, true, 4320 - 90 - 1000, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " facing " << c.facing);
+        EXPECT_EQ(g.TitleLeft(c.page, c.facing, 1000), c.titleLeft);
+        EXPECT_EQ(g.PageNumberLeft(c.page, c.facing, 500), c.numberLeft);
+        EXPECT_EQ(g.TitleTop(), 33);
+    }
+}
+
+TEST(PageLayout, PagesWithoutAreaHaveNothingToDraw) {
+    for (const TRect page :
+         {TRect{0, 0, 0, 0}, TRect{0, 0, 500, 0}, TRect{0, 0, 0, 500}, TRect{10, 10, 5, 5}}) {
+        const TPageLayout g = ComputePageLayout(page, 10, 6);
+        EXPECT_FALSE(g.Drawable());
+        EXPECT_EQ(g.Margin, 0);
+        EXPECT_EQ(FitThumbnail(g, 100, 100), TRect{});
+    }
+    // A sliver of a page still computes without dividing by zero.
+    const TPageLayout tiny = ComputePageLayout({0, 0, 3, 2}, 30, 30);
+    EXPECT_EQ(tiny.RowHeight, 0);
+    EXPECT_EQ(tiny.ThumbHeight, 0);
+    EXPECT_EQ(FitThumbnail(tiny, 100, 100), TRect{});
+}
+
+TEST(PageLayout, RowsAndColumnsOutsideTheirRangeAreClamped) {
+    const TPageLayout zero = ComputePageLayout({0, 0, 4800, 6400}, 0, -3);
+    const TPageLayout one = ComputePageLayout({0, 0, 4800, 6400}, 1, 1);
+    EXPECT_EQ(zero.RowHeight, one.RowHeight);
+    EXPECT_EQ(zero.ColumnWidth, one.ColumnWidth);
+    const TPageLayout big = ComputePageLayout({0, 0, 4800, 6400}, 1000, 1000);
+    EXPECT_EQ(big.RowHeight, 5920 / 31);
+    EXPECT_EQ(big.ColumnWidth, 4320 / 30);
+}
+
+TEST(PageLayout, FitKeepsProportionsInTheThumbnailBitmap) {
+    const TPageLayout g = ComputePageLayout({0, 0, 4800, 6400}, 10, 6);  // 540 x 416, divisor 2
+    struct Case {
+        std::int32_t w, h;
+        TRect expected;
+    };
+    const Case cases[] = {
+        {3000, 2000, {0, 14, 270, 194}},
+        {1000, 2000, {83, 0, 187, 208}},
+        {540, 416, {0, 0, 270, 208}},
+        {1, 1, {31, 0, 239, 208}},
+        {100000, 1, {0, 104, 270, 104}},
+        // 32-bit products would overflow here; the fit stays right.
+        {8000000, 7999999, {31, 0, 239, 208}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        EXPECT_EQ(FitThumbnail(g, c.w, c.h), c.expected);
+    }
+    EXPECT_EQ(FitThumbnail(g, 0, 100), TRect{});
+    EXPECT_EQ(FitThumbnail(g, 100, 0), TRect{});
+}
+
+TEST(PageLayout, EntryFolderAndName) {
+    EXPECT_EQ(EntryFolder("/a.jpg"), "/");
+    EXPECT_EQ(EntryName("/a.jpg"), "a.jpg");
+    EXPECT_EQ(EntryFolder("/Trip/Day 1/b.png"), "/Trip/Day 1/");
+    EXPECT_EQ(EntryName("/Trip/Day 1/b.png"), "b.png");
+}
+
+QStringList Files(std::initializer_list<std::pair<const char*, int>> folders) {
+    QStringList list;
+    for (const auto& [folder, count] : folders) {
+        for (int i = 0; i < count; ++i) {
+            list << QString("%1f%2.jpg").arg(folder).arg(i);
+        }
+    }
+    return list;
+}
+
+struct PaginationCase {
+    const char* what;
+    QStringList files;
+    int rows, columns;
+    std::vector<std::int32_t> ends;
+};
+
+TEST(Pagination, Table) {
+    const PaginationCase cases[] = {
+        {"empty", {}, 10, 6, {}},
+        {"59 files", Files({{"/", 59}}), 10, 6, {58}},
+        {"60 files", Files({{"/", 60}}), 10, 6, {59}},
+        {"61 files", Files({{"/", 61}}), 10, 6, {59, 60}},
+        {"one cell per page", Files({{"/", 4}}), 1, 1, {0, 1, 2, 3}},
+        {"one cell per page, folders", Files({{"/", 2}, {"/a/", 2}}), 1, 1, {0, 1, 2, 3}},
+        {"6 then 10", Files({{"/", 6}, {"/b/", 10}}), 3, 2, {5, 9, 15}},
+        {"5 then 2", Files({{"/", 5}, {"/b/", 2}}), 3, 2, {4, 6}},
+        // Rows 1 to 3 hold 6 files; a folder continuing on page 2 gets no
+        // heading in pagination, so page 2 holds 6 more.
+        {"continuing folder", Files({{"/", 13}}), 3, 2, {5, 11, 12}},
+        {"many folders", Files({{"/a/", 1}, {"/b/", 1}, {"/c/", 1}, {"/d/", 1}}), 3, 6, {1, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TPagination p = Paginate(c.files, c.rows, c.columns);
+        EXPECT_EQ(p.PageCount, std::int32_t(c.ends.size()));
+        ASSERT_GE(p.PageEnds.size(), 1u);
+        if (!c.ends.empty()) {
+            EXPECT_EQ(p.PageEnds, c.ends);
+        }
+    }
+}
+
+TEST(Pagination, PageFileRanges) {
+    const TPagination p = Paginate(Files({{"/", 6}, {"/b/", 10}}), 3, 2);
+    std::int32_t first = -1, last = -1;
+    ASSERT_TRUE(p.PageFiles(1, first, last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 5);
+    ASSERT_TRUE(p.PageFiles(3, first, last));
+    EXPECT_EQ(first, 10);
+    EXPECT_EQ(last, 15);
+    EXPECT_FALSE(p.PageFiles(0, first, last));
+    EXPECT_FALSE(p.PageFiles(4, first, last));
+    EXPECT_FALSE(TPagination{}.PageFiles(1, first, last));
+}
+
+TEST(Pagination, ArchivesPastSixteenBitPageNumbers) {
+    // One file per page: more pages than a 16-bit page number can count.
+    QStringList files;
+    for (int i = 0; i < 70000; ++i) {
+        files << QStringLiteral("/x.jpg");
+    }
+    const TPagination p = Paginate(files, 1, 1);
+    EXPECT_EQ(p.PageCount, 70000);
+    std::int32_t first = 0, last = 0;
+    ASSERT_TRUE(p.PageFiles(65537, first, last));
+    EXPECT_EQ(first, 65536);
+    EXPECT_EQ(last, 65536);
+}
+
+struct PreviewCase {
+    std::int32_t pw, ph, printerW, printerH;
+    std::int32_t width, height;
+    TRect pageRect;
+};
+
+TEST(PreviewGeometry, PageFitsTheControl) {
+    const PreviewCase cases[] = {
+        {614, 478, 4800, 6400, 358, 478, {128, 0, 486, 478}},
+        {614, 478, 6400, 4800, 614, 460, {0, 9, 614, 469}},
+        {400, 300, 4000, 3000, 400, 300, {0, 0, 400, 300}},
+        // 64-bit products: 9921 x 300000 passes 2^31.
+        {300000, 300000, 9921, 14031, 212123, 300000, {43938, 0, 256062, 300000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pw << " x " << c.ph);
+        const TPreviewPlacement p = PlacePreviewPage(c.pw, c.ph, c.printerW, c.printerH);
+        EXPECT_EQ(p.PreviewPageWidth, c.width);
+        EXPECT_EQ(p.PreviewPageHeight, c.height);
+        EXPECT_EQ(p.PageRect, c.pageRect);
+        EXPECT_EQ(p.OriginX, c.pageRect.Left);
+        EXPECT_EQ(p.OriginY, c.pageRect.Top);
+    }
+}
+
+TEST(PreviewGeometry, NoAreaGivesAnEmptyPage) {
+    for (const auto& [pw, ph, w, h] :
+         {std::tuple{0, 478, 4800, 6400}, std::tuple{614, 0, 4800, 6400},
+          std::tuple{614, 478, 0, 6400}, std::tuple{614, 478, 4800, 0}}) {
+        const TPreviewPlacement p = PlacePreviewPage(pw, ph, w, h);
+        EXPECT_EQ(p.PageRect.Width() * p.PageRect.Height(), 0);
+        EXPECT_FALSE(ComputePageLayout(p.PageRect, 10, 6).Drawable());
+    }
+}
+
+}  // namespace
+}  // namespace corvala

@@ -1,0 +1,151 @@
+#include "app/ThumbnailLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "JpegFixtures.h"
+#include "app/PlatformReaders.h"
+#include "app/WindowsBitmap.h"
+#include "framework/Bitmap.h"
+#include "framework/JPEGImage.h"
+
+namespace corvala {
+namespace {
+
+const QString kTestData = QStringLiteral(CORVALA_TESTDATA_DIR);
+
+class ThumbnailLoaderTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { RegisterPlatformReaders(); }
+};
+
+TEST_F(ThumbnailLoaderTest, GoodBitmapsLoadWithTheirSize) {
+    const QStringList files = QDir(kTestData + "/bmp/g").entryList({"*.bmp"}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const TThumbnailImage image = LoadThumbnail(kTestData + "/bmp/g/" + name);
+        ASSERT_TRUE(image);
+        const QImage reference(kTestData + "/bmp/g/" + name);
+        EXPECT_EQ(image.Width, reference.width());
+        EXPECT_EQ(image.Height, reference.height());
+        EXPECT_NE(dynamic_cast<TWindowsBitmap*>(image.Reader.get()), nullptr);
+    }
+}
+
+TEST_F(ThumbnailLoaderTest, BadBitmapsFailCleanly) {
+    const QStringList files = QDir(kTestData + "/bmp/b").entryList({"*.bmp"}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    // Qt recovers from some of them; whatever loads has a size to draw.
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const TThumbnailImage image = LoadThumbnail(kTestData + "/bmp/b/" + name);
+        if (image) {
+            EXPECT_GT(image.Width, 0);
+            EXPECT_GT(image.Height, 0);
+        }
+    }
+    for (const char* name : {"reallybig.bmp", "badbitcount.bmp", "badheadersize.bmp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(LoadThumbnail(kTestData + "/bmp/b/" + name));
+    }
+}
+
+TEST_F(ThumbnailLoaderTest, ReaderFollowsTheExtensionInAnyCase) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(kTestData + "/jpeg/testorig.jpg", dir.path() + "/PHOTO.JPEG"));
+    ASSERT_TRUE(QFile::copy(kTestData + "/bmp/g/pal8rle.bmp", dir.path() + "/old.rle"));
+    ASSERT_TRUE(QFile::copy(kTestData + "/bmp/g/rgb24.bmp", dir.path() + "/x.Dib"));
+    ASSERT_TRUE(QFile::copy(kTestData + "/jpeg/testorig.jpg", dir.path() + "/jpeg.bmp"));
+    const TThumbnailImage jpeg = LoadThumbnail(dir.path() + "/PHOTO.JPEG");
+    ASSERT_TRUE(jpeg);
+    EXPECT_NE(dynamic_cast<TJPEGImage*>(jpeg.Reader.get()), nullptr);
+    EXPECT_EQ(jpeg.Width, 227);
+    EXPECT_EQ(jpeg.Height, 149);
+    EXPECT_TRUE(LoadThumbnail(dir.path() + "/old.rle"));
+    EXPECT_TRUE(LoadThumbnail(dir.path() + "/x.Dib"));
+    // A file in another format than its extension says is unreadable.
+    EXPECT_FALSE(LoadThumbnail(dir.path() + "/jpeg.bmp"));
+    EXPECT_FALSE(LoadThumbnail(dir.path() + "/missing.jpg"));
+    EXPECT_FALSE(LoadThumbnail(dir.path() + "/noextension"));
+}
+
+TEST_F(ThumbnailLoaderTest, RleBitmapMatchesQtsOwnReading) {
+    const TThumbnailImage image = LoadThumbnail(kTestData + "/bmp/g/pal8rle.bmp");
+    ASSERT_TRUE(image);
+    const QImage reference =
+        QImage(kTestData + "/bmp/g/pal8.bmp").convertToFormat(QImage::Format_RGB32);
+    const TBitmap& bitmap = image.Reader->PixelBitmap();
+    ASSERT_EQ(bitmap.Width(), reference.width());
+    ASSERT_EQ(bitmap.Height(), reference.height());
+    for (int y = 0; y < bitmap.Height(); y += 7) {
+        const auto* row = reinterpret_cast<const QRgb*>(bitmap.ScanLine(y));
+        for (int x = 0; x < bitmap.Width(); x += 5) {
+            ASSERT_EQ(row[x] & 0xFFFFFF, reference.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+        }
+    }
+}
+
+// Draws a 4 x 4 bitmap over a white 8 x 8 canvas and returns the canvas.
+QImage DrawOverWhite(TGraphic& graphic) {
+    QImage canvas(8, 8, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    EXPECT_TRUE(DrawThumbnail(painter, QRect(0, 0, 8, 8), graphic));
+    return canvas;
+}
+
+TEST_F(ThumbnailLoaderTest, AlphaIsCompositedOverWhite) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(4, 4);
+    bitmap.SetHasAlpha(true);
+    for (int y = 0; y < 4; ++y) {
+        std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < 4; ++x) {
+            // Black, fully transparent in the top half, opaque below.
+            row[x * 4 + 3] = y < 2 ? 0 : 255;
+        }
+    }
+    const QImage canvas = DrawOverWhite(bitmap);
+    EXPECT_EQ(canvas.pixel(4, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(canvas.pixel(4, 7) & 0xFFFFFF, 0x000000u);
+}
+
+TEST_F(ThumbnailLoaderTest, TransparentColourStaysWhite) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(4, 4);
+    bitmap.FillRect({0, 0, 4, 2}, RGBToColor(255, 0, 102));
+    bitmap.FillRect({0, 2, 4, 4}, RGBToColor(0, 0, 200));
+    bitmap.SetTransparentColor(RGBToColor(255, 0, 102));
+    bitmap.SetTransparent(true);
+    const QImage canvas = DrawOverWhite(bitmap);
+    EXPECT_EQ(canvas.pixel(4, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(canvas.pixel(4, 7) & 0xFFFFFF, 0x0000C8u);
+}
+
+TEST_F(ThumbnailLoaderTest, DamagedJpegDataFailsWhenDrawn) {
+    QFile original(kTestData + "/jpeg/testorig.jpg");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray data = test::WithoutQuantTables(original.readAll());
+    QTemporaryDir dir;
+    QFile bad(dir.path() + "/bad.jpg");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(data);
+    bad.close();
+    TThumbnailImage image = LoadThumbnail(bad.fileName());
+    ASSERT_TRUE(image);  // the header is fine
+    QImage canvas(8, 8, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    EXPECT_FALSE(DrawThumbnail(painter, QRect(0, 0, 8, 8), *image.Reader));
+}
+
+}  // namespace
+}  // namespace corvala
