@@ -72,7 +72,9 @@ class T_Main : public QMainWindow {
     // The archive and its pages.
     void ScanFolder(const QString& relativePath);
     void Paginate();
-    void DrawPage(QPainter& canvas, quint16 page);
+    // Pages are counted in 32 bits, so archives past 65535 pages draw and
+    // print every page.
+    void DrawPage(QPainter& canvas, qint32 page);
     void PreparePreviewPage();
     void RefreshPreview();
 

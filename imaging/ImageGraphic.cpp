@@ -63,8 +63,11 @@ void TImageGraphic::StartPreparing(std::int64_t Width) {
 
 TImageGraphic::TLoadGuard TImageGraphic::BeginLoad(TStream& Stream) {
     PrepareLoad(Stream);
+    // Guarded before the first notification: a handler that raises on
+    // "Preparing..." still gets its ending notification.
+    TLoadGuard guard(*this);
     StartPreparing(Properties.ImageWidth);
-    return TLoadGuard(*this);
+    return guard;
 }
 
 void TImageGraphic::StartTransfer(const char* Caption) {

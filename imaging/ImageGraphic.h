@@ -143,6 +143,10 @@ class TImageGraphic : public TBitmap {
     class TLoadGuard {
       public:
         explicit TLoadGuard(TImageGraphic& Reader) : reader_(Reader) {}
+        TLoadGuard(TLoadGuard&& Other) noexcept
+            : reader_(Other.reader_), finished_(Other.finished_) {
+            Other.finished_ = true;
+        }
         TLoadGuard(const TLoadGuard&) = delete;
         TLoadGuard& operator=(const TLoadGuard&) = delete;
         ~TLoadGuard();

@@ -3,6 +3,8 @@
 #include <map>
 
 #include "framework/JPEGImage.h"
+#include "imaging/formats/PNGGraphic.h"
+#include "imaging/formats/TIFFGraphic.h"
 
 namespace corvala {
 
@@ -51,6 +53,10 @@ std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
     switch (kind) {
         case TReaderKind::JPEG:
             return std::make_unique<TJPEGImage>();
+        case TReaderKind::TIFF:
+            return std::make_unique<TTIFFGraphic>();
+        case TReaderKind::PNG:
+            return std::make_unique<TPNGGraphic>();
         default:
             break;
     }

@@ -22,7 +22,9 @@ configure() {  # folder, extra cmake options...
 }
 
 build_main() {
-  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # Explicit, so that a build folder once configured without the program or
+  # the tests still builds and runs the whole suite.
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_BUILD_APP=ON -DCORVALA_BUILD_TESTS=ON
   cmake --build build -j "$jobs"
 }
 

@@ -345,6 +345,20 @@ TEST_F(LoadSequenceTest, AFailingProgressHandlerStillEndsTheLoad) {
     EXPECT_EQ(reader.log.destroyed, 1);
 }
 
+TEST_F(LoadSequenceTest, AHandlerRaisingOnPreparingStillGetsTheEnding) {
+    reader.OnProgress = [&](TBitmap&, TProgressStage stage, std::uint8_t, bool, const TRect&,
+                            const std::string& msg) {
+        seen.push_back({stage, 0, false, {}, msg});
+        if (msg == "Preparing...") {
+            throw Exception("cancelled");
+        }
+    };
+    auto stream = Image(4, 8);
+    EXPECT_THROW(reader.LoadFromStream(stream), Exception);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].stage, psEnding);
+}
+
 TEST_F(LoadSequenceTest, ALoadStartsWhereTheStreamIsAndRepeatsCleanly) {
     TMemoryStream stream(std::vector<std::uint8_t>{0, 0, 0, 'T', 'E', 'S', 'T', 3, 4});
     stream.SetPosition(3);
