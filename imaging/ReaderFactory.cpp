@@ -3,6 +3,7 @@
 #include <map>
 
 #include "framework/JPEGImage.h"
+#include "imaging/formats/TIFFGraphic.h"
 
 namespace corvala {
 
@@ -51,6 +52,8 @@ std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
     switch (kind) {
         case TReaderKind::JPEG:
             return std::make_unique<TJPEGImage>();
+        case TReaderKind::TIFF:
+            return std::make_unique<TTIFFGraphic>();
         default:
             break;
     }
