@@ -3,6 +3,7 @@
 #include <map>
 
 #include "framework/JPEGImage.h"
+#include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"
 
 namespace corvala {
@@ -54,6 +55,8 @@ std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
             return std::make_unique<TJPEGImage>();
         case TReaderKind::TIFF:
             return std::make_unique<TTIFFGraphic>();
+        case TReaderKind::PNG:
+            return std::make_unique<TPNGGraphic>();
         default:
             break;
     }
