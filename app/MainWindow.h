@@ -70,12 +70,21 @@ class T_Main : public QMainWindow {
     TProgressControl& Progress() const;
     // The folder selected in the tree; empty when nothing is selected.
     QString SelectedFolder() const;
+    // Selects a folder in the tree, opening the nodes on its way down from
+    // "/"; false when the tree does not show it (missing or hidden).
+    bool SelectFolder(const QString& path);
+    // True while a build, refresh or print runs. The message queue is pumped
+    // meanwhile, so the buttons stay live; commands that would start another
+    // operation on the same archive are refused until it ends.
+    bool Busy() const { return m_busy > 0; }
     QString PageLabel() const;
 
     // The archive and its pages.
     void ScanFolder(const QString& relativePath);
     void Paginate();
-    void DrawPage(QPainter& canvas, quint16 page);
+    // Pages are counted in 32 bits, so archives past 65535 pages draw and
+    // print every page.
+    void DrawPage(QPainter& canvas, qint32 page);
     void PreparePreviewPage();
     void RefreshPreview();
     // Everything the Print button does, telling how it ended.
@@ -141,8 +150,21 @@ class T_Main : public QMainWindow {
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Marks a long operation for its lifetime.
+    class TBusyScope {
+      public:
+        explicit TBusyScope(T_Main& main) : m_main(main) { ++m_main.m_busy; }
+        ~TBusyScope() { --m_main.m_busy; }
+        TBusyScope(const TBusyScope&) = delete;
+        TBusyScope& operator=(const TBusyScope&) = delete;
+
+      private:
+        T_Main& m_main;
+    };
+
     void CreatePanel1();
     void CreatePanel2();
     void CreatePanel3();
@@ -156,6 +178,7 @@ class T_Main : public QMainWindow {
     T_Splash* m_splash = nullptr;
     bool m_shown = false;
     std::shared_ptr<TPrintDialogs> m_printDialogs;
+    int m_busy = 0;
 };
 
 }  // namespace corvala

@@ -6,6 +6,9 @@
 
 #include "app/ImageControl.h"
 #include "app/MainWindow.h"
+#include "app/PageRenderer.h"
+#include "app/Pagination.h"
+#include "app/PreviewGeometry.h"
 #include "app/ProgressControl.h"
 
 namespace corvala {
@@ -16,57 +19,55 @@ const QColor kPreviewGrey(128, 128, 128);
 
 }  // namespace
 
-// Placeholder until page layout arrives: rows x columns files per page,
-// without room for folder headings.
 void T_Main::Paginate() {
-    const qint32 perPage = Rows() * Columns();
-    const auto files = qint32(FileList.size());
-    PageCount = files == 0 ? 0 : (files + perPage - 1) / perPage;
-    PageEnds.assign(std::size_t(std::max(PageCount, 1)), 0);
-    for (qint32 page = 1; page <= PageCount; ++page) {
-        PageEnds[std::size_t(page - 1)] = std::min(page * perPage, files) - 1;
-    }
+    const TPagination pagination = corvala::Paginate(FileList, Rows(), Columns());
+    PageCount = pagination.PageCount;
+    PageEnds = pagination.PageEnds;
 }
 
-// Drawn by the page renderer.
-void T_Main::DrawPage(QPainter& canvas, quint16 page) {
-    (void)canvas;
-    (void)page;
+void T_Main::DrawPage(QPainter& canvas, qint32 page) {
+    TPageContext context;
+    context.PageRect = PageRect;
+    context.OriginX = OriginX;
+    context.OriginY = OriginY;
+    context.FileList = FileList;
+    context.RootFolder = RootFolder;
+    context.Pagination.PageCount = PageCount;
+    context.Pagination.PageEnds = PageEnds;
+    context.Title = ArchiveTitle();
+    context.Rows = Rows();
+    context.Columns = Columns();
+    context.FontFamily = FontName();
+    context.PrintFacing = PrintFacingPages();
+    context.PrintPageNum = PrintPageNumbers();
+    corvala::DrawPage(canvas, context, page, Progress());
+    OriginX = context.OriginX;
+    OriginY = context.OriginY;
 }
 
 void T_Main::PreparePreviewPage() {
     const qint32 pw = std::max(Preview->width(), 1);
     const qint32 ph = std::max(Preview->height(), 1);
     const QRect paper = Printer().pageLayout().paintRectPixels(Printer().resolution());
-    const qint32 PW = std::max(paper.width(), 1);
-    const qint32 PH = std::max(paper.height(), 1);
 
     PreviewBitmap = QImage(pw, ph, QImage::Format_RGB32);
     PreviewPageNumber->setText(QStringLiteral("Page %1 of %2").arg(CurrentPage).arg(PageCount));
     PreviewBitmap.fill(kPreviewGrey);
-    PreviewPageWidth = pw;
-    PreviewPageHeight = ph;
-    PageAspect = double(PW) / double(PH);
-    PreviewAspect = double(pw) / double(ph);
-    OriginX = 0;
-    OriginY = 0;
-    // Products in 64 bits: printer pages at high resolution times a large
-    // preview would overflow 32.
-    if (PageAspect < PreviewAspect) {
-        PreviewPageWidth = qint32(qint64(PW) * ph / PH);
-        OriginX = (pw - PreviewPageWidth) / 2;
-    }
-    if (PageAspect > PreviewAspect) {
-        PreviewPageHeight = qint32(qint64(PH) * PreviewPageWidth / PW);
-        OriginY = (ph - PreviewPageHeight) / 2;
-    }
-    PageRect = TRect{OriginX, OriginY, pw - OriginX, ph - OriginY};
+    const TPreviewPlacement placement = PlacePreviewPage(pw, ph, paper.width(), paper.height());
+    PreviewPageWidth = placement.PreviewPageWidth;
+    PreviewPageHeight = placement.PreviewPageHeight;
+    PageAspect = placement.PageAspect;
+    PreviewAspect = placement.PreviewAspect;
+    OriginX = placement.OriginX;
+    OriginY = placement.OriginY;
+    PageRect = placement.PageRect;
     QPainter canvas(&PreviewBitmap);
     canvas.fillRect(QRect(PageRect.Left, PageRect.Top, PageRect.Width(), PageRect.Height()),
                     Qt::white);
 }
 
 void T_Main::RefreshPreview() {
+    const TBusyScope busy(*this);
     TProgressControl& progress = Progress();
     progress.Show();
     progress.SetMessage(QStringLiteral("Calculating Pages"));
@@ -83,32 +84,47 @@ void T_Main::RefreshPreview() {
     progress.ProcessMessages();
     if (!FileList.isEmpty() && progress.Running()) {
         QPainter canvas(&PreviewBitmap);
-        DrawPage(canvas, quint16(CurrentPage));
+        DrawPage(canvas, CurrentPage);
     }
     Preview->ShowImage(PreviewBitmap);
     progress.Close();
 }
 
 void T_Main::Button3Click() {
+    if (Busy()) {
+        return;
+    }
     RefreshPreview();
 }
 
 void T_Main::SpeedButton1Click() {
+    if (Busy()) {
+        return;
+    }
     CurrentPage = 1;
     RefreshPreview();
 }
 
 void T_Main::SpeedButton3Click() {
+    if (Busy()) {
+        return;
+    }
     CurrentPage = std::max(CurrentPage - 1, 1);
     RefreshPreview();
 }
 
 void T_Main::SpeedButton4Click() {
+    if (Busy()) {
+        return;
+    }
     CurrentPage = std::min(CurrentPage + 1, PageCount);
     RefreshPreview();
 }
 
 void T_Main::SpeedButton2Click() {
+    if (Busy()) {
+        return;
+    }
     CurrentPage = PageCount;
     RefreshPreview();
 }

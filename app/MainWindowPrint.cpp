@@ -23,7 +23,11 @@ void T_Main::SetFontName(const QString& family) {
     m_fontDialogFont.setFamily(family);
 }
 
+// Like the other commands, refused while another operation runs.
 void T_Main::PrintBtnClick() {
+    if (Busy()) {
+        return;
+    }
     PrintArchive();
 }
 
@@ -34,6 +38,7 @@ TPrintOutcome T_Main::PrintArchive() {
         dialogs.ShowMessage(QStringLiteral("Try again"), BuildArchiveFirstText());
         return TPrintOutcome::poNoArchive;
     }
+    const TBusyScope busy(*this);
     TProgressControl& progress = Progress();
     progress.SetMessage(QStringLiteral("Calculating Pages"));
     progress.Show();
@@ -72,7 +77,7 @@ TPrintOutcome T_Main::PrintArchive() {
         }
         OriginX = 0;
         OriginY = 0;
-        DrawPage(canvas, quint16(page));
+        DrawPage(canvas, page);
         if (!printer.newPage()) {
             printer.abort();
             failed = true;
@@ -84,7 +89,7 @@ TPrintOutcome T_Main::PrintArchive() {
             progress.SetMessage(PrintingPageMessage(pages.Last, PageCount));
             OriginX = 0;
             OriginY = 0;
-            DrawPage(canvas, quint16(pages.Last));
+            DrawPage(canvas, pages.Last);
         }
         // A Cancel while the last page was drawn aborts as well: a sheet the
         // user stopped is not printed half drawn.
@@ -109,6 +114,9 @@ TPrintOutcome T_Main::PrintArchive() {
 }
 
 void T_Main::Button1Click() {
+    if (Busy()) {
+        return;
+    }
     if (PrintDialogs().ExecPageSetupDialog(Printer())) {
         RefreshPreview();
     }

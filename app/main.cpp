@@ -4,6 +4,7 @@
 #include "app/BatchPrint.h"
 #include "app/MainWindow.h"
 #include "app/OptionsDialog.h"
+#include "app/PlatformReaders.h"
 #include "app/ProcessingDialog.h"
 #include "app/Resources.h"
 #include "app/SplashWindow.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Corvala"));
     QApplication::setDesktopFileName(QStringLiteral("corvala"));
     LoadResources();
+    RegisterPlatformReaders();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvala/corvala.png")));
 
     // The four windows, in this order; they live until the program ends.

@@ -23,21 +23,22 @@ inline std::uint16_t InkToColor(std::uint16_t x, std::uint16_t k) {
 template <unsigned InBytes, bool Swap, unsigned OutBytes>
 void RunCMYKRow(const TColorManager& manager, std::span<const void* const> source,
                 std::uint8_t* target, std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
-    const TSourceLayout src = MakeSourceLayout(source, source.size() == 4, 4, 4, InBytes);
-    const std::size_t targetStep =
-        std::size_t((manager.TargetOptions & soAlpha) != 0 ? 4 : 3) * OutBytes;
-    const TColorOrder order = OrderFor(bgr);
-    const std::size_t o0 = order.First * OutBytes;
-    const std::size_t o1 = order.Second * OutBytes;
-    const std::size_t o2 = order.Third * OutBytes;
-    ForEachSelectedPixel(target, targetStep, pixelCount, mask, [&](std::uint8_t* t, std::size_t j) {
-        const std::uint16_t k = ReadSample<InBytes, Swap>(src, 3, j);
-        const auto ink = [&](unsigned s) {
-            return InkToColor<InBytes, OutBytes>(ReadSample<InBytes, Swap>(src, s, j), k);
-        };
-        WriteSample<OutBytes>(t + o0, ink(0));
-        WriteSample<OutBytes>(t + o1, ink(1));
-        WriteSample<OutBytes>(t + o2, ink(2));
+    // Planes only when exactly four addresses are given.
+    WithSourceAccess<InBytes, Swap>(source, source.size() == 4, 4, 4, [&](const auto src) {
+        WithTargetStep<OutBytes>((manager.TargetOptions & soAlpha) != 0, [&](auto step) {
+            WithOrder(bgr, [&](auto reversed) {
+                constexpr std::size_t o0 = (reversed ? 2 : 0) * OutBytes;
+                constexpr std::size_t o1 = OutBytes;
+                constexpr std::size_t o2 = (reversed ? 0 : 2) * OutBytes;
+                ForEachSelectedPixel<step>(
+                    target, pixelCount, mask, [&](std::uint8_t* t, std::size_t j) {
+                        const std::uint16_t k = src(3, j);
+                        WriteSample<OutBytes>(t + o0, InkToColor<InBytes, OutBytes>(src(0, j), k));
+                        WriteSample<OutBytes>(t + o1, InkToColor<InBytes, OutBytes>(src(1, j), k));
+                        WriteSample<OutBytes>(t + o2, InkToColor<InBytes, OutBytes>(src(2, j), k));
+                    });
+            });
+        });
     });
 }
 

@@ -70,19 +70,20 @@ inline std::uint16_t ToSample(Real v) {
 template <unsigned InBytes, bool Swap, unsigned OutBytes>
 void RunLabRow(const TColorManager& manager, std::span<const void* const> source,
                std::uint8_t* target, std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
-    const TSourceLayout src = MakeSourceLayout(source, source.size() > 1, 3, 3, InBytes);
-    const std::size_t targetStep =
-        std::size_t((manager.TargetOptions & soAlpha) != 0 ? 4 : 3) * OutBytes;
-    const TColorOrder order = OrderFor(bgr);
     const TSampleOptions options = manager.SourceOptions;
-    ForEachSelectedPixel(target, targetStep, pixelCount, mask, [&](std::uint8_t* t, std::size_t j) {
-        const TLab lab = DecodeLab<InBytes>(ReadSample<InBytes, Swap>(src, 0, j),
-                                            ReadSample<InBytes, Swap>(src, 1, j),
-                                            ReadSample<InBytes, Swap>(src, 2, j), options);
-        const TRGBReal rgb = LabToRGB(lab);
-        WriteSample<OutBytes>(t + order.First * OutBytes, ToSample<OutBytes>(rgb.r));
-        WriteSample<OutBytes>(t + order.Second * OutBytes, ToSample<OutBytes>(rgb.g));
-        WriteSample<OutBytes>(t + order.Third * OutBytes, ToSample<OutBytes>(rgb.b));
+    WithSourceAccess<InBytes, Swap>(source, source.size() > 1, 3, 3, [&](const auto src) {
+        WithTargetStep<OutBytes>((manager.TargetOptions & soAlpha) != 0, [&](auto step) {
+            const std::size_t o0 = (bgr ? 2 : 0) * OutBytes;
+            const std::size_t o2 = (bgr ? 0 : 2) * OutBytes;
+            ForEachSelectedPixel<step>(
+                target, pixelCount, mask, [&](std::uint8_t* t, std::size_t j) {
+                    const TRGBReal rgb =
+                        LabToRGB(DecodeLab<InBytes>(src(0, j), src(1, j), src(2, j), options));
+                    WriteSample<OutBytes>(t + o0, ToSample<OutBytes>(rgb.r));
+                    WriteSample<OutBytes>(t + OutBytes, ToSample<OutBytes>(rgb.g));
+                    WriteSample<OutBytes>(t + o2, ToSample<OutBytes>(rgb.b));
+                });
+        });
     });
 }
 

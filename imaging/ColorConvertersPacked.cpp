@@ -85,10 +85,6 @@ void PackRow(std::uint8_t* target, unsigned targetBits, std::uint32_t pixelCount
     }
 }
 
-const std::uint8_t* FirstPlane(std::span<const void* const> source) {
-    return MakeSourceLayout(source, false, 1, 1, 1).Plane[0];
-}
-
 bool IsPackedWidth(unsigned bits) {
     return bits == 1 || bits == 2 || bits == 4 || bits == 8;
 }
@@ -116,8 +112,8 @@ void RowPackedToPacked(const TColorManager& Manager, std::span<const void* const
         return;
     }
     if (sb == 8 && tb == 8) {
-        ForEachSelectedPixel(dst, 1, PixelCount, Mask,
-                             [&](std::uint8_t* t, std::size_t j) { *t = src[j]; });
+        ForEachSelectedPixel<1>(dst, PixelCount, Mask,
+                                [&](std::uint8_t* t, std::size_t j) { *t = src[j]; });
         return;
     }
     TPackedReader reader(src, sb);
@@ -140,12 +136,12 @@ void RowIndexed16To16(const TColorManager& Manager, std::span<const void* const>
             std::memcpy(dst, src, 2 * std::size_t(PixelCount));
             return;
         }
-        ForEachSelectedPixel(dst, 2, PixelCount, Mask, [&](std::uint8_t* t, std::size_t j) {
+        ForEachSelectedPixel<2>(dst, PixelCount, Mask, [&](std::uint8_t* t, std::size_t j) {
             StoreSample16(t, LoadSample16<false>(src + 2 * j));
         });
         return;
     }
-    ForEachSelectedPixel(dst, 2, PixelCount, Mask, [&](std::uint8_t* t, std::size_t j) {
+    ForEachSelectedPixel<2>(dst, PixelCount, Mask, [&](std::uint8_t* t, std::size_t j) {
         StoreSample16(t, LoadSample16<true>(src + 2 * j));
     });
 }
@@ -182,11 +178,11 @@ void RowPackedToIndexed16(const TColorManager& Manager, std::span<const void* co
     TPackedReader reader(FirstPlane(Source), sb);
     const std::uint16_t sourceMax = MaxFor(sb);
     const bool swap = Swapped(Manager);
-    ForEachSelectedPixel(static_cast<std::uint8_t*>(Target), 2, PixelCount, Mask,
-                         [&](std::uint8_t* t, std::size_t) {
-                             const std::uint16_t v = MulDivWord(reader.Next(), 65535, sourceMax);
-                             StoreSample16(t, swap ? SwapWord(v) : v);
-                         });
+    ForEachSelectedPixel<2>(static_cast<std::uint8_t*>(Target), PixelCount, Mask,
+                            [&](std::uint8_t* t, std::size_t) {
+                                const std::uint16_t v = MulDivWord(reader.Next(), 65535, sourceMax);
+                                StoreSample16(t, swap ? SwapWord(v) : v);
+                            });
 }
 
 void RowGrayWide(const TColorManager& Manager, std::span<const void* const> Source, void* Target,
@@ -210,18 +206,18 @@ void RowGrayWide(const TColorManager& Manager, std::span<const void* const> Sour
         return swap ? LoadSample16<true>(p) : LoadSample16<false>(p);
     };
     if (sb == 8 && tb == 8) {
-        ForEachSelectedPixel(dst, 1, PixelCount, Mask,
-                             [&](std::uint8_t* t, std::size_t j) { *t = src[j * sourceStep]; });
+        ForEachSelectedPixel<1>(dst, PixelCount, Mask,
+                                [&](std::uint8_t* t, std::size_t j) { *t = src[j * sourceStep]; });
     } else if (sb == 8) {
-        ForEachSelectedPixel(dst, 2, PixelCount, Mask, [&](std::uint8_t* t, std::size_t j) {
+        ForEachSelectedPixel<2>(dst, PixelCount, Mask, [&](std::uint8_t* t, std::size_t j) {
             StoreSample16(t, Widen8To16(src[j * sourceStep]));
         });
     } else if (tb == 8) {
-        ForEachSelectedPixel(dst, 1, PixelCount, Mask, [&](std::uint8_t* t, std::size_t j) {
+        ForEachSelectedPixel<1>(dst, PixelCount, Mask, [&](std::uint8_t* t, std::size_t j) {
             *t = SampleScale16(sample16(j));
         });
     } else {
-        ForEachSelectedPixel(dst, 2, PixelCount, Mask, [&](std::uint8_t* t, std::size_t j) {
+        ForEachSelectedPixel<2>(dst, PixelCount, Mask, [&](std::uint8_t* t, std::size_t j) {
             StoreSample16(t, sample16(j));
         });
     }

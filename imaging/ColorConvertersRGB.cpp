@@ -40,40 +40,41 @@ struct TRowArgs {
 
 template <unsigned InBytes, bool Swap, unsigned OutBytes, bool Gamma>
 void RunRGBRow(const TRowArgs& a, bool reverse) {
-    const TSampleOptions so = a.Manager.SourceOptions;
-    const TSampleOptions to = a.Manager.TargetOptions;
-    const bool sourceAlpha = (so & soAlpha) != 0;
-    const bool targetAlpha = (to & soAlpha) != 0;
+    const bool sourceAlpha = (a.Manager.SourceOptions & soAlpha) != 0;
+    const bool targetAlpha = (a.Manager.TargetOptions & soAlpha) != 0;
     const bool copyAlpha = sourceAlpha && targetAlpha;
-    const unsigned sourceSamples = sourceAlpha ? 4 : 3;
-    const TSourceLayout src =
-        MakeSourceLayout(a.Source, a.Source.size() > 1, sourceSamples, copyAlpha ? 4 : 3, InBytes);
-    const std::size_t targetStep = std::size_t(targetAlpha ? 4 : 3) * OutBytes;
-    const TColorOrder order = OrderFor(reverse);
-    const std::size_t o0 = order.First * OutBytes;
-    const std::size_t o1 = order.Second * OutBytes;
-    const std::size_t o2 = order.Third * OutBytes;
     const TGammaTable& table = a.Manager.GammaTable();
-
-    const auto color = [&](std::uint16_t v) {
-        return ConvertSample<InBytes, OutBytes, Gamma>(table, v);
-    };
-    const auto convert = [&](std::uint8_t* t, std::size_t j) {
-        WriteSample<OutBytes>(t + o0, color(ReadSample<InBytes, Swap>(src, 0, j)));
-        WriteSample<OutBytes>(t + o1, color(ReadSample<InBytes, Swap>(src, 1, j)));
-        WriteSample<OutBytes>(t + o2, color(ReadSample<InBytes, Swap>(src, 2, j)));
-    };
-    if (copyAlpha) {
-        ForEachSelectedPixel(
-            a.Target, targetStep, a.PixelCount, a.Mask, [&](std::uint8_t* t, std::size_t j) {
-                convert(t, j);
-                const std::uint16_t alpha = ReadSample<InBytes, Swap>(src, 3, j);
-                WriteSample<OutBytes>(t + 3 * OutBytes,
-                                      ConvertSample<InBytes, OutBytes, false>(table, alpha));
+    WithSourceAccess<InBytes, Swap>(
+        a.Source, a.Source.size() > 1, sourceAlpha ? 4 : 3, copyAlpha ? 4 : 3, [&](const auto src) {
+            WithTargetStep<OutBytes>(targetAlpha, [&](auto step) {
+                WithOrder(reverse, [&](auto reversed) {
+                    constexpr std::size_t o0 = (reversed ? 2 : 0) * OutBytes;
+                    constexpr std::size_t o1 = OutBytes;
+                    constexpr std::size_t o2 = (reversed ? 0 : 2) * OutBytes;
+                    const auto color = [&](unsigned k, std::size_t j) {
+                        return ConvertSample<InBytes, OutBytes, Gamma>(table, src(k, j));
+                    };
+                    if (copyAlpha) {
+                        ForEachSelectedPixel<step>(
+                            a.Target, a.PixelCount, a.Mask, [&](std::uint8_t* t, std::size_t j) {
+                                WriteSample<OutBytes>(t + o0, color(0, j));
+                                WriteSample<OutBytes>(t + o1, color(1, j));
+                                WriteSample<OutBytes>(t + o2, color(2, j));
+                                WriteSample<OutBytes>(
+                                    t + 3 * OutBytes,
+                                    ConvertSample<InBytes, OutBytes, false>(table, src(3, j)));
+                            });
+                    } else {
+                        ForEachSelectedPixel<step>(a.Target, a.PixelCount, a.Mask,
+                                                   [&](std::uint8_t* t, std::size_t j) {
+                                                       WriteSample<OutBytes>(t + o0, color(0, j));
+                                                       WriteSample<OutBytes>(t + o1, color(1, j));
+                                                       WriteSample<OutBytes>(t + o2, color(2, j));
+                                                   });
+                    }
+                });
             });
-    } else {
-        ForEachSelectedPixel(a.Target, targetStep, a.PixelCount, a.Mask, convert);
-    }
+        });
 }
 
 template <unsigned InBytes, unsigned OutBytes>

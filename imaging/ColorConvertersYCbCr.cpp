@@ -33,21 +33,27 @@ template <unsigned InBytes, bool Swap, unsigned OutBytes>
 void RunYCbCrRow(const TColorManager& manager, const TChromaTables& tables,
                  std::span<const void* const> source, std::uint8_t* target,
                  std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
-    const TSourceLayout src = MakeSourceLayout(source, source.size() > 1, 3, 3, InBytes);
-    const std::size_t targetStep =
-        std::size_t((manager.TargetOptions & soAlpha) != 0 ? 4 : 3) * OutBytes;
-    const TColorOrder order = OrderFor(bgr);
-    const std::size_t o0 = order.First * OutBytes;
-    const std::size_t o1 = order.Second * OutBytes;
-    const std::size_t o2 = order.Third * OutBytes;
-    ForEachSelectedPixel(target, targetStep, pixelCount, mask, [&](std::uint8_t* t, std::size_t j) {
-        const std::int32_t y = Reduce<InBytes>(ReadSample<InBytes, Swap>(src, 0, j));
-        const std::uint8_t cb = Reduce<InBytes>(ReadSample<InBytes, Swap>(src, 1, j));
-        const std::uint8_t cr = Reduce<InBytes>(ReadSample<InBytes, Swap>(src, 2, j));
-        WriteSample<OutBytes>(t + o0, Expand<OutBytes>(ClampByte(y + tables.crToRed[cr])));
-        WriteSample<OutBytes>(
-            t + o1, Expand<OutBytes>(ClampByte(y + tables.cbToGreen[cb] + tables.crToGreen[cr])));
-        WriteSample<OutBytes>(t + o2, Expand<OutBytes>(ClampByte(y + tables.cbToBlue[cb])));
+    WithSourceAccess<InBytes, Swap>(source, source.size() > 1, 3, 3, [&](const auto src) {
+        WithTargetStep<OutBytes>((manager.TargetOptions & soAlpha) != 0, [&](auto step) {
+            WithOrder(bgr, [&](auto reversed) {
+                constexpr std::size_t o0 = (reversed ? 2 : 0) * OutBytes;
+                constexpr std::size_t o1 = OutBytes;
+                constexpr std::size_t o2 = (reversed ? 0 : 2) * OutBytes;
+                const TChromaTables t = tables;
+                ForEachSelectedPixel<step>(
+                    target, pixelCount, mask, [&](std::uint8_t* p, std::size_t j) {
+                        const std::int32_t y = Reduce<InBytes>(src(0, j));
+                        const std::uint8_t cb = Reduce<InBytes>(src(1, j));
+                        const std::uint8_t cr = Reduce<InBytes>(src(2, j));
+                        const std::int32_t green = y + t.cbToGreen[cb] + t.crToGreen[cr];
+                        WriteSample<OutBytes>(p + o0,
+                                              Expand<OutBytes>(ClampByte(y + t.crToRed[cr])));
+                        WriteSample<OutBytes>(p + o1, Expand<OutBytes>(ClampByte(green)));
+                        WriteSample<OutBytes>(p + o2,
+                                              Expand<OutBytes>(ClampByte(y + t.cbToBlue[cb])));
+                    });
+            });
+        });
     });
 }
 

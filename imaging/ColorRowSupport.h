@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "imaging/ColorComponents.h"
 #include "imaging/ColorManager.h"
@@ -14,18 +15,33 @@
 
 namespace corvala {
 
-// Sample k of source pixel j lies at Plane[k] + j * Stride.
-struct TSourceLayout {
+// Reads sample k of source pixel j. Samples = 0: one plane per sample;
+// otherwise one interleaved plane of Samples samples per pixel. The layout
+// is a template argument so that the row loops see fixed strides.
+template <unsigned Bytes, bool Swap, unsigned Samples>
+struct TSourceAccess {
     std::array<const std::uint8_t*, 4> Plane{};
-    std::size_t Stride = 0;
+
+    std::uint16_t operator()(unsigned k, std::size_t j) const {
+        const std::uint8_t* p;
+        if constexpr (Samples == 0) {
+            p = Plane[k] + j * Bytes;
+        } else {
+            p = Plane[0] + (j * Samples + k) * Bytes;
+        }
+        if constexpr (Bytes == 1) {
+            return *p;
+        } else {
+            return LoadSample16<Swap>(p);
+        }
+    }
 };
 
-// Interleaved: one address, SamplesPerPixel samples per pixel. Planar: one
-// address per sample, of which the first PlanesRead are used.
-inline TSourceLayout MakeSourceLayout(std::span<const void* const> Source, bool Planar,
-                                      unsigned SamplesPerPixel, unsigned PlanesRead,
-                                      unsigned SampleBytes) {
-    TSourceLayout layout;
+// Calls Body(access) with the access for the source: planar (PlanesRead
+// addresses are used) or interleaved with SamplesPerPixel (3 or 4) samples.
+template <unsigned Bytes, bool Swap, class Body>
+inline void WithSourceAccess(std::span<const void* const> Source, bool Planar,
+                             unsigned SamplesPerPixel, unsigned PlanesRead, Body&& body) {
     const std::size_t needed = Planar ? PlanesRead : 1;
     if (Source.size() < needed) {
         TColorManager::RaiseConversionError(SMissingPlanes);
@@ -35,23 +51,29 @@ inline TSourceLayout MakeSourceLayout(std::span<const void* const> Source, bool 
             TColorManager::RaiseConversionError(SMissingPlanes);
         }
     }
-    const auto* first = static_cast<const std::uint8_t*>(Source[0]);
-    for (unsigned k = 0; k < PlanesRead && k < layout.Plane.size(); ++k) {
-        layout.Plane[k] =
-            Planar ? static_cast<const std::uint8_t*>(Source[k]) : first + k * SampleBytes;
+    if (Planar) {
+        TSourceAccess<Bytes, Swap, 0> access;
+        for (std::size_t k = 0; k < needed && k < access.Plane.size(); ++k) {
+            access.Plane[k] = static_cast<const std::uint8_t*>(Source[k]);
+        }
+        body(access);
+    } else if (SamplesPerPixel == 4) {
+        TSourceAccess<Bytes, Swap, 4> access;
+        access.Plane[0] = static_cast<const std::uint8_t*>(Source[0]);
+        body(access);
+    } else {
+        TSourceAccess<Bytes, Swap, 3> access;
+        access.Plane[0] = static_cast<const std::uint8_t*>(Source[0]);
+        body(access);
     }
-    layout.Stride = Planar ? SampleBytes : std::size_t(SamplesPerPixel) * SampleBytes;
-    return layout;
 }
 
-template <unsigned Bytes, bool Swap>
-inline std::uint16_t ReadSample(const TSourceLayout& layout, unsigned k, std::size_t j) {
-    const std::uint8_t* p = layout.Plane[k] + j * layout.Stride;
-    if constexpr (Bytes == 1) {
-        return *p;
-    } else {
-        return LoadSample16<Swap>(p);
+// The first source plane, for routines that read only one.
+inline const std::uint8_t* FirstPlane(std::span<const void* const> Source) {
+    if (Source.empty() || Source[0] == nullptr) {
+        TColorManager::RaiseConversionError(SMissingPlanes);
     }
+    return static_cast<const std::uint8_t*>(Source[0]);
 }
 
 template <unsigned Bytes>
@@ -66,12 +88,12 @@ inline void WriteSample(std::uint8_t* t, std::uint16_t v) {
 // Calls Convert(targetPixel, sourceIndex) for every target pixel the mask
 // selects. The mask bit starts at 128 and moves right one place per target
 // pixel; unselected pixels consume no source pixel.
-template <class Fn>
-inline void ForEachSelectedPixel(std::uint8_t* target, std::size_t targetStep,
-                                 std::uint32_t pixelCount, std::uint8_t mask, Fn&& convert) {
+template <std::size_t TargetStep, class Fn>
+inline void ForEachSelectedPixel(std::uint8_t* target, std::uint32_t pixelCount, std::uint8_t mask,
+                                 Fn&& convert) {
     if (mask == 0xFF) {
         for (std::size_t i = 0; i < pixelCount; ++i) {
-            convert(target + i * targetStep, i);
+            convert(target + i * TargetStep, i);
         }
         return;
     }
@@ -79,7 +101,7 @@ inline void ForEachSelectedPixel(std::uint8_t* target, std::size_t targetStep,
     std::uint8_t bit = 0x80;
     for (std::size_t i = 0; i < pixelCount; ++i) {
         if (mask & bit) {
-            convert(target + i * targetStep, j++);
+            convert(target + i * TargetStep, j++);
         }
         bit = bit == 1 ? 0x80 : static_cast<std::uint8_t>(bit >> 1);
     }
@@ -90,12 +112,26 @@ inline bool IsColorWidth(std::uint8_t bits) {
     return bits == 8 || bits == 16;
 }
 
-// Target offsets of the three color samples given in source order.
-struct TColorOrder {
-    unsigned First, Second, Third;
-};
-inline TColorOrder OrderFor(bool reverse) {
-    return reverse ? TColorOrder{2, 1, 0} : TColorOrder{0, 1, 2};
+// Calls Body(std::integral_constant<std::size_t, step>) with the byte step
+// of a target pixel: three samples, or four when the target has alpha.
+template <unsigned Bytes, class Body>
+inline void WithTargetStep(bool alpha, Body&& body) {
+    if (alpha) {
+        body(std::integral_constant<std::size_t, 4 * Bytes>{});
+    } else {
+        body(std::integral_constant<std::size_t, 3 * Bytes>{});
+    }
+}
+
+// Calls Body(std::bool_constant<reverse>): whether the three color samples
+// land in the opposite order (RGB to BGR and back).
+template <class Body>
+inline void WithOrder(bool reverse, Body&& body) {
+    if (reverse) {
+        body(std::true_type{});
+    } else {
+        body(std::false_type{});
+    }
 }
 
 }  // namespace corvala

@@ -1,0 +1,268 @@
+// Image data of the TIFF reader: color set-up, decoder choice, strips.
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "framework/Exceptions.h"
+#include "framework/Stream.h"
+#include "imaging/codecs/CCITTDecoder.h"
+#include "imaging/codecs/LZ77Decoder.h"
+#include "imaging/codecs/PackbitsRLEDecoder.h"
+#include "imaging/codecs/TIFFJPEGDecoder.h"
+#include "imaging/codecs/ThunderDecoder.h"
+#include "imaging/formats/TIFFGraphic.h"
+#include "imaging/formats/TIFFTags.h"
+
+namespace corvala {
+
+namespace {
+
+// zlib's Z_PARTIAL_FLUSH.
+constexpr int PartialFlush = 1;
+
+// T4Options bits for two-dimensional coding and uncompressed mode, which the
+// fax decoders do not decode.
+constexpr std::uint32_t T4TwoDimensional = 1;
+constexpr std::uint32_t T4Uncompressed = 2;
+
+// The row converters read at most this many bytes per pixel (four 16-bit
+// samples); strip buffers keep that much slack after their last row so
+// that a directory that understates its samples cannot make them read past.
+constexpr std::size_t MaxSourceBytesPerPixel = 8;
+
+[[noreturn]] void RefuseCompression() {
+    RaiseLoadErrorFmt(kMsgNotSupported, {kMsgCompressionScheme, kFormatNameTIFF});
+}
+
+}  // namespace
+
+void TTIFFGraphic::SetUpColorManager() {
+    TColorManager& manager = ColorManager;
+    manager.SourceOptions = Motorola() ? soSwapBytes : 0;
+    manager.SetSourceSampleBits(Properties.SampleBits);
+    // 16-bit samples are reduced to 8; 2-bit ones widened to 4, the
+    // narrowest indexed bitmap layout.
+    manager.SetTargetSampleBits(Properties.SampleBits == 16  ? 8
+                                : Properties.SampleBits == 2 ? 4
+                                                             : Properties.SampleBits);
+    TColorModel source =
+        Properties.CompressionKind == ckJPEG || Properties.CompressionKind == ckOldJPEG
+            ? cmBGR
+            : Properties.ColorModel;
+    TColorModel target = source;
+    switch (source) {
+        case cmIndexed:
+            if (Properties.AlphaPresent) {
+                source = cmGrayAlpha;
+            }
+            target = cmIndexed;
+            break;
+        case cmRGB:
+            target = cmBGR;
+            break;
+        case cmRGBA:
+            target = cmBGRA;
+            break;
+        case cmCMY:
+        case cmCMYK:
+        case cmCIELab:
+        case cmYCbCr:
+            target = cmBGR;
+            break;
+        default:
+            break;
+    }
+    manager.SetSourceModel(source);
+    manager.SetTargetModel(target);
+    manager.SetSourceSampleCount(Properties.SampleCount);
+    manager.SetTargetSampleCount(source == cmCMYK ? 3 : Properties.SampleCount);
+    if (source == cmCIELab) {
+        manager.SourceOptions |= soLabUnsigned;
+    }
+}
+
+void TTIFFGraphic::LoadPalette(TStream& Stream) {
+    switch (ColorManager.TargetModel()) {
+        case cmIndexed: {
+            std::uint32_t count = 0;
+            const std::uint32_t offset = TagNumberAndCount(tifftag::ColorMap, 0, count);
+            const std::size_t perPlane = count / 3;
+            if (perPlane == 0) {
+                return;
+            }
+            // The palette holds 256 colors at most: only the start of each
+            // plane is read, so a larger map never overruns the buffer.
+            const std::size_t kept = std::min<std::size_t>(perPlane, 256);
+            const std::size_t stride = perPlane <= 256 ? perPlane : 256;
+            FColorMapValues.fill(0);
+            for (std::size_t plane = 0; plane < 3; ++plane) {
+                const std::uint64_t position = std::uint64_t(offset) + plane * perPlane * 2;
+                if (position > std::numeric_limits<std::uint32_t>::max()) {
+                    throw EReadError("Stream read error");
+                }
+                ReadAt(std::uint32_t(position), &FColorMapValues[plane * stride], kept * 2);
+            }
+            (void)Stream;
+            SetPalette(ColorManager.BuildColorPalette(
+                {&FColorMapValues[0], &FColorMapValues[stride], &FColorMapValues[2 * stride]}, 6,
+                count, false, kept * 2));
+            break;
+        }
+        case cmGray:
+        case cmGrayAlpha:
+            SetPalette(ColorManager.BuildGrayPalette((Properties.Flags & sfMinIsWhite) != 0));
+            break;
+        default:
+            if (ColorManager.SourceModel() == cmYCbCr) {
+                ColorManager.SetYCbCrLayout(std::span<const float>(FChromaWeights),
+                                            Properties.ChromaSubsampling[0],
+                                            Properties.ChromaSubsampling[1]);
+            }
+            break;
+    }
+}
+
+void TTIFFGraphic::CreateDecoder() {
+    const bool reversed = (Properties.Flags & sfLowBitFirst) != 0;
+    const std::uint32_t width = Properties.ImageWidth;
+    const auto faxOptions = [this] {
+        const std::uint32_t options = TagNumber(tifftag::T4Options, 0);
+        // Two-dimensional or uncompressed-mode data would come out as a
+        // wrong picture; refuse it instead.
+        if ((options & (T4TwoDimensional | T4Uncompressed)) != 0) {
+            RefuseCompression();
+        }
+        return options;
+    };
+    switch (Properties.CompressionKind) {
+        case ckNone:
+            break;
+        case ckPackBits:
+            Decoder = std::make_unique<TPackbitsRLEDecoder>();
+            break;
+        case ckFax3:
+            Decoder = std::make_unique<TCCITTFax3Decoder>(faxOptions(), reversed, false, width);
+            break;
+        case ckFaxMH:
+            Decoder = std::make_unique<TCCITTMHDecoder>(faxOptions(), reversed, false, width);
+            break;
+        case ckFaxMHWord:
+            Decoder = std::make_unique<TCCITTMHDecoder>(faxOptions(), reversed, true, width);
+            break;
+        case ckDeflate:
+            Decoder = std::make_unique<TLZ77Decoder>(PartialFlush, true);
+            break;
+        case ckJPEG:
+            Properties.JpegTableData = TagBytes(tifftag::JPEGTables);
+            Decoder = std::make_unique<TTIFFJPEGDecoder>(Properties);
+            break;
+        case ckThunderScan:
+            Decoder = std::make_unique<TThunderDecoder>(width);
+            break;
+        default:
+            RefuseCompression();
+    }
+}
+
+void TTIFFGraphic::ReadFromStream(TStream& Stream) {
+    PrepareLoad(Stream);
+    SourceStream = &Stream;
+    TLoadGuard guard(*this);
+    if ((Properties.Flags & sfTiled) != 0) {
+        // Tiles are not read: the bitmap stays empty, without an error.
+        guard.Finish();
+        return;
+    }
+    StartPreparing(0);
+    ReadDirectory(Stream, Properties.FirstDirectoryOffset);
+    const TCardinalArray offsets = TagLongs(tifftag::StripOffsets);
+    const TCardinalArray byteCounts = TagLongs(tifftag::StripByteCounts);
+
+    SetUpColorManager();
+    SetPixelFormat(ColorManager.SourceModel() == cmGrayAlpha ? pf8bit
+                                                             : ColorManager.PixelFormatFor(true));
+    SizeBitmapToImage();
+    if (Width() == 0 || Height() == 0) {
+        RaiseLoadErrorFmt(kMsgInvalidFormat, {kFormatNameTIFF});
+    }
+    ProgressRect.Right = Width();
+    LoadPalette(Stream);
+    Properties.RowBytes =
+        std::uint32_t((std::uint64_t(Properties.PixelBits) * Properties.ImageWidth + 7) / 8);
+
+    CreateDecoder();
+    if (Decoder) {
+        Decoder->BeginDecoding();
+    }
+    StartTransfer();
+    ReadStrips(Stream, offsets, byteCounts);
+    guard.Finish();
+}
+
+void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
+                              const TCardinalArray& ByteCounts) {
+    void (*predictor)(std::uint8_t*, std::size_t) = nullptr;
+    if (Properties.CompressionKind != ckNone && Properties.PredictorKind == 2) {
+        predictor = Properties.SampleCount == 3   ? AccumulateRow3
+                    : Properties.SampleCount == 4 ? AccumulateRow4
+                                                  : AccumulateRow1;
+    }
+    const std::size_t rowBytes = Properties.RowBytes;
+    const std::int64_t streamSize = Stream.Size();
+    const std::size_t slack = std::size_t(Properties.ImageWidth) * MaxSourceBytesPerPixel;
+
+    Properties.RowCursor = 0;
+    Properties.StripCursor = 0;
+    Properties.StripTotal = std::uint32_t(Offsets.size());
+    std::vector<std::uint8_t> strip;
+    std::vector<std::uint8_t> packed;
+    for (; Properties.StripCursor < Properties.StripTotal; ++Properties.StripCursor) {
+        const std::uint32_t index = Properties.StripCursor;
+        const std::int64_t position = StreamBase + std::int64_t(Offsets[index]);
+        Stream.SetPosition(position);
+
+        // A strip holds whole rows and never more than the image has, so its
+        // size stays within what the bitmap itself could hold.
+        const auto& rowCounts = Properties.StripRowCounts;
+        const std::uint32_t rows = std::min(
+            index < rowCounts.size() ? rowCounts[index] : rowCounts.back(), Properties.ImageHeight);
+        const std::uint64_t stripSize = std::uint64_t(rows) * rowBytes;
+        if (stripSize > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
+            RaiseLoadErrorFmt(kMsgInvalidFormat, {kFormatNameTIFF});
+        }
+        strip.assign(std::size_t(stripSize) + slack, 0);
+
+        // Data beyond the end of the stream is simply not there.
+        const std::int64_t available = std::max<std::int64_t>(0, streamSize - position);
+        if (Decoder) {
+            // A strip without a byte count is empty.
+            const std::uint32_t stated = index < ByteCounts.size() ? ByteCounts[index] : 0;
+            const std::int64_t size = std::min<std::int64_t>(
+                {std::int64_t(stated), available, std::numeric_limits<std::int32_t>::max()});
+            packed.assign(std::size_t(size), 0);
+            Stream.Read(packed.data(), size);
+            std::uint8_t* input = packed.data();
+            std::uint8_t* output = strip.data();
+            Decoder->Decode(input, output, std::int32_t(size), std::int32_t(stripSize));
+            packed = {};
+        } else {
+            Stream.Read(strip.data(), std::min<std::int64_t>(std::int64_t(stripSize), available));
+        }
+
+        for (std::size_t row = 0;
+             Properties.RowCursor < Properties.ImageHeight && row * rowBytes < stripSize; ++row) {
+            std::uint8_t* source = strip.data() + row * rowBytes;
+            if (predictor != nullptr && Properties.ImageWidth > 0) {
+                predictor(source, Properties.ImageWidth - 1);
+            }
+            ColorManager.ConvertScanline(static_cast<const void*>(source),
+                                         ScanLine(std::int32_t(Properties.RowCursor)),
+                                         Properties.ImageWidth, 0xFF);
+            AdvanceRow();
+        }
+        strip = {};
+    }
+}
+
+}  // namespace corvala

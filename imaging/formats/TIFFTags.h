@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+
+namespace corvala::tifftag {
+
+// Tags the TIFF reader uses.
+constexpr std::uint32_t ImageWidth = 256;
+constexpr std::uint32_t ImageLength = 257;
+constexpr std::uint32_t BitsPerSample = 258;
+constexpr std::uint32_t Compression = 259;
+constexpr std::uint32_t Photometric = 262;
+constexpr std::uint32_t FillOrder = 266;
+constexpr std::uint32_t StripOffsets = 273;
+constexpr std::uint32_t SamplesPerPixel = 277;
+constexpr std::uint32_t RowsPerStrip = 278;
+constexpr std::uint32_t StripByteCounts = 279;
+constexpr std::uint32_t XResolution = 282;
+constexpr std::uint32_t YResolution = 283;
+constexpr std::uint32_t PlanarConfiguration = 284;
+constexpr std::uint32_t T4Options = 292;
+constexpr std::uint32_t ResolutionUnit = 296;
+constexpr std::uint32_t Predictor = 317;
+constexpr std::uint32_t ColorMap = 320;
+constexpr std::uint32_t TileWidth = 322;
+constexpr std::uint32_t TileLength = 323;
+constexpr std::uint32_t ExtraSamples = 338;
+constexpr std::uint32_t JPEGTables = 347;
+constexpr std::uint32_t YCbCrCoefficients = 529;
+constexpr std::uint32_t YCbCrSubSampling = 530;
+constexpr std::uint32_t YCbCrPositioning = 531;
+
+}  // namespace corvala::tifftag
+
+namespace corvala::tifftype {
+
+// Field type codes of directory entries.
+constexpr std::uint16_t Byte = 1;
+constexpr std::uint16_t Ascii = 2;
+constexpr std::uint16_t Short = 3;
+constexpr std::uint16_t Long = 4;
+constexpr std::uint16_t Rational = 5;
+constexpr std::uint16_t SByte = 6;
+constexpr std::uint16_t Undefined = 7;
+constexpr std::uint16_t SShort = 8;
+constexpr std::uint16_t SLong = 9;
+constexpr std::uint16_t SRational = 10;
+
+// Bytes per value; 0 for the types the reader does not read.
+constexpr std::uint32_t Size(std::uint16_t Type) {
+    switch (Type) {
+        case Byte:
+        case Ascii:
+        case SByte:
+        case Undefined:
+            return 1;
+        case Short:
+        case SShort:
+            return 2;
+        case Long:
+        case SLong:
+            return 4;
+        case Rational:
+        case SRational:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace corvala::tifftype

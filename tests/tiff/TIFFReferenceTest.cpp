@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "tests/tiff/TIFFTestSupport.h"
+
+namespace corvala {
+namespace {
+
+using namespace testing;
+
+struct TReferenceCase {
+    const char* File;
+    int Tolerance;
+};
+
+// Files whose pixels we read as libtiff does (through ImageMagick).
+TEST(TIFFReference, SharedTestFilesMatchAnIndependentReader) {
+    const TReferenceCase cases[] = {
+        {"depth/flower-minisblack-02.tif", 0},
+        {"depth/flower-minisblack-04.tif", 0},
+        {"depth/flower-minisblack-08.tif", 0},
+        {"depth/flower-minisblack-16.tif", 1},
+        {"depth/flower-palette-02.tif", 0},
+        {"depth/flower-palette-04.tif", 0},
+        {"depth/flower-palette-08.tif", 0},
+        {"depth/flower-rgb-contig-08.tif", 0},
+        {"depth/flower-rgb-contig-16.tif", 1},
+        {"depth/flower-separated-contig-08.tif", 1},
+        {"jello.tif", 0},
+        {"quad-jpeg.tif", 3},
+        {"g3test.tif", 0},
+        {"fax2d.tif", 0},
+
+        {"pc260001.tif", 0},
+        {"jim___ah.tif", 0},
+        {"ladoga.tif", 1},
+
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string path = TestDataTIFF(c.File);
+        std::unique_ptr<TTIFFGraphic> graphic;
+        try {
+            graphic = LoadTIFF(path);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        const auto expected = ReferenceRGB(path);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_LE(MaxDifference(BitmapRGB(*graphic), expected), c.Tolerance);
+    }
+}
+
+// ThunderScan: libtiff drops a run that ends exactly at the end of a row
+// (its bound check is off by one) and leaves there what its row buffer held
+// before; we write the run. Everything else must agree.
+TEST(TIFFReference, ThunderScanMatchesLibtiffBarItsDroppedRowEndRuns) {
+    const std::string path = TestDataTIFF("text.tif");
+    const auto graphic = LoadTIFF(path);
+    const auto ours = BitmapRGB(*graphic);
+    const auto expected = ReferenceRGB(path);
+    ASSERT_EQ(ours.size(), expected.size());
+    const std::size_t width = std::size_t(graphic->Width());
+    // The last strip's data ends early; libtiff leaves stale rows from row
+    // 320 on, where we leave the rows white.
+    const std::size_t compared = 320 * width * 3;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < compared; i += 3) {
+        if (ours[i] != expected[i]) {
+            ++differing;
+            EXPECT_GE(i / 3 % width, width - 63) << "pixel " << i / 3;
+        }
+    }
+    EXPECT_LT(differing, compared / 3 / 200);
+}
+
+}  // namespace
+}  // namespace corvala
