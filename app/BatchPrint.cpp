@@ -16,6 +16,7 @@
 #include "app/ArchiveBuilder.h"
 #include "app/MainWindow.h"
 #include "app/OptionsDialog.h"
+#include "app/PlatformReaders.h"
 #include "app/PrintDialogs.h"
 #include "app/ProgressControl.h"
 
@@ -159,6 +160,8 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
         return 1;
     }
 
+    // The readers the windows register at start-up.
+    RegisterPlatformReaders();
     TInterruptGuard interrupts;
     TStderrProgress progress(err);
     T_Main main;

@@ -107,6 +107,22 @@ TEST_F(BatchPrintTest, PrintsThePagesThePreviewShows) {
     }
 }
 
+// Windows bitmaps come from the platform's readers, which the windows
+// register at start-up; the batch mode must have them too.
+TEST_F(BatchPrintTest, PrintsWindowsBitmaps) {
+    const QString bitmaps = dir.filePath(QStringLiteral("Bitmaps"));
+    QDir().mkpath(bitmaps);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVALA_TESTDATA_DIR "/bmp/g/rgb24.bmp"),
+                            bitmaps + QStringLiteral("/rgb24.bmp")));
+    options.Folder = bitmaps;
+    options.Rows = 4;
+    options.Columns = 4;
+    ASSERT_EQ(Run(), 0) << log.toStdString();
+    const QString list =
+        testing::RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), output});
+    EXPECT_EQ(list.count(QStringLiteral("image ")), 1) << list.toStdString();
+}
+
 TEST_F(BatchPrintTest, TheTitleDefaultsToTheFolderName) {
     options.Rows = 5;
     options.Columns = 4;
