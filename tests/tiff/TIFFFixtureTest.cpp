@@ -13,7 +13,6 @@ namespace corvala {
 namespace {
 
 using namespace corvala::testing;
-using corvala::testing::Run;
 
 constexpr int Width = 37;
 constexpr int Height = 23;
@@ -76,13 +75,13 @@ class TIFFFixtures : public ::testing::Test {
   protected:
     void SetUp() override {
         WriteBase(Path("base.ppm"));
-        ASSERT_TRUE(corvala::testing::Run("convert " + Path("base.ppm") + " -compress none " +
-                                          Path("rgb8.tif")));
-        ASSERT_TRUE(corvala::testing::Run("convert " + Path("base.ppm") +
-                                          " -colorspace gray -compress none " + Path("gray8.tif")));
-        ASSERT_TRUE(corvala::testing::Run(
-            "convert " + Path("base.ppm") +
-            " -colorspace gray -threshold 50% -depth 1 -compress none " + Path("gray1.tif")));
+        ASSERT_TRUE(
+            RunCommand("convert " + Path("base.ppm") + " -compress none " + Path("rgb8.tif")));
+        ASSERT_TRUE(RunCommand("convert " + Path("base.ppm") + " -colorspace gray -compress none " +
+                               Path("gray8.tif")));
+        ASSERT_TRUE(RunCommand("convert " + Path("base.ppm") +
+                               " -colorspace gray -threshold 50% -depth 1 -compress none " +
+                               Path("gray1.tif")));
     }
     std::string Path(const std::string& Name) const { return folder_.Path(Name); }
 
@@ -101,7 +100,7 @@ class TIFFFixtures : public ::testing::Test {
                 command.replace(at, word.size(), Path(name));
             }
         }
-        ASSERT_TRUE(corvala::testing::Run(command));
+        ASSERT_TRUE(RunCommand(command));
         CompareFile(Path(Name), Tolerance);
     }
 
@@ -177,8 +176,7 @@ TEST_F(TIFFFixtures, CompressedStrips) {
 }
 
 TEST_F(TIFFFixtures, DeflateUnderItsOtherCode) {
-    ASSERT_TRUE(
-        corvala::testing::Run("tiffcp -c zip:2 -r 6 " + Path("rgb8.tif") + " " + Path("zip.tif")));
+    ASSERT_TRUE(RunCommand("tiffcp -c zip:2 -r 6 " + Path("rgb8.tif") + " " + Path("zip.tif")));
     auto bytes = ReadFileBytes(Path("zip.tif"));
     const auto expected = BitmapRGB(*LoadTIFF(bytes));
     PatchShort(bytes, 259, 32946);
@@ -186,8 +184,7 @@ TEST_F(TIFFFixtures, DeflateUnderItsOtherCode) {
 }
 
 TEST_F(TIFFFixtures, JPEGChecks) {
-    ASSERT_TRUE(
-        corvala::testing::Run("tiffcp -c jpeg -r 16 " + Path("rgb8.tif") + " " + Path("jpeg.tif")));
+    ASSERT_TRUE(RunCommand("tiffcp -c jpeg -r 16 " + Path("rgb8.tif") + " " + Path("jpeg.tif")));
     const auto bytes = ReadFileBytes(Path("jpeg.tif"));
     auto noPlanar = bytes;
     HideTag(noPlanar, 284);
@@ -205,15 +202,14 @@ TEST_F(TIFFFixtures, RefusedSchemes) {
         "TIF/TIFF files.";
     for (const char* option : {"lzw", "g4", "g3:2d"}) {
         SCOPED_TRACE(option);
-        ASSERT_TRUE(corvala::testing::Run(std::string("tiffcp -c ") + option + " " +
-                                          Path("gray1.tif") + " " + Path("refused.tif")));
+        ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " " + Path("gray1.tif") + " " +
+                               Path("refused.tif")));
         EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
     }
     EXPECT_EQ(LoadError(ReadFileBytes(TestDataTIFF("smallliz.tif"))), refused);
 
     // Tiles load as an empty bitmap.
-    ASSERT_TRUE(corvala::testing::Run("tiffcp -t -w 16 -l 16 " + Path("rgb8.tif") + " " +
-                                      Path("tiled.tif")));
+    ASSERT_TRUE(RunCommand("tiffcp -t -w 16 -l 16 " + Path("rgb8.tif") + " " + Path("tiled.tif")));
     const auto tiled = LoadTIFF(ReadFileBytes(Path("tiled.tif")));
     EXPECT_EQ(tiled->Width(), 0);
     EXPECT_EQ(tiled->Height(), 0);
