@@ -273,7 +273,8 @@ void T_Main::resizeEvent(QResizeEvent* event) {
 void T_Main::FormResize() {
     // With no pages the blank page is redrawn at the new size, so that a
     // window maximised after its first showing still shows its empty page.
-    if (m_shown && PageCount == 0) {
+    // Never while an operation may be drawing on the preview bitmap.
+    if (m_shown && PageCount == 0 && !Busy()) {
         PreparePreviewPage();
         Preview->ShowImage(PreviewBitmap);
     } else {
@@ -289,6 +290,24 @@ void T_Main::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
+void T_Main::closeEvent(QCloseEvent* event) {
+    // Closing the program stops a running operation as Cancel would.
+    if (Busy() && m_processing != nullptr) {
+        m_processing->Close();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool T_Main::SelectFolder(const QString& path) {
+    const QModelIndex index = m_folders->IndexForPath(path);
+    if (!index.isValid()) {
+        return false;
+    }
+    PathSelect->setCurrentIndex(index);
+    PathSelect->scrollTo(index);
+    return true;
+}
+
 void T_Main::PathSelectChange() {
     Title->setText(LastPathComponent(SelectedFolder()));
 }
@@ -298,6 +317,10 @@ void T_Main::ScanFolder(const QString& relativePath) {
 }
 
 void T_Main::BuildBtnClick() {
+    if (Busy()) {
+        return;
+    }
+    const TBusyScope busy(*this);
     TProgressControl& progress = Progress();
     progress.Show();
     progress.SetMessage(QStringLiteral("Building File List"));
@@ -309,6 +332,9 @@ void T_Main::BuildBtnClick() {
 }
 
 void T_Main::Button2Click() {
+    if (Busy()) {
+        return;
+    }
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, m_fontDialogFont, this);
     if (ok) {

@@ -4,6 +4,7 @@
 
 #include "framework/JPEGImage.h"
 #include "imaging/formats/PNGGraphic.h"
+#include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"
 
 namespace corvala {
@@ -51,6 +52,8 @@ std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
     // The library's own readers are created here as they become available;
     // the others come from registration.
     switch (kind) {
+        case TReaderKind::Photoshop:
+            return std::make_unique<TPSDGraphic>();
         case TReaderKind::JPEG:
             return std::make_unique<TJPEGImage>();
         case TReaderKind::TIFF:

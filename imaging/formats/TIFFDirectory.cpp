@@ -398,7 +398,7 @@ bool TTIFFGraphic::ReadProperties(TStream& Stream, std::int32_t ImageIndex) {
         std::uint32_t next = 0;
         Stream.ReadBuffer(&next, 4);
         offset = FileLong(next);
-        if (offset == 0) {
+        if (offset == 0 || visited.count(offset) != 0) {
             return false;
         }
     }

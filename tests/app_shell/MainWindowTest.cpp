@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPageLayout>
+#include <QPushButton>
+#include <QToolButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 #include "app/ImageControl.h"
@@ -182,6 +186,68 @@ TEST_F(MainWindowTest, NavigationStaysWithinTheArchivesPages) {
     main.Button3Click();
     EXPECT_EQ(main.CurrentPage, 0);
     EXPECT_EQ(main.PageLabel(), QStringLiteral("Page 0 of 0"));
+}
+
+// A folder with two pictures, one in a subfolder, and a text file.
+class BuildTest : public MainWindowTest {
+  protected:
+    BuildTest() {
+        for (const char* name : {"a.jpg", "notes.txt", "Sub/b.png"}) {
+            const QString path = folder.path() + u'/' + QString::fromLatin1(name);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_TRUE(main.SelectFolder(folder.path()));
+    }
+
+    // Runs action at the nth pump of the message queue from now.
+    void AtPump(int n, std::function<void()> action) {
+        if (n <= 1) {
+            QTimer::singleShot(0, &main, std::move(action));
+        } else {
+            QTimer::singleShot(0, &main, [this, n, action] { AtPump(n - 1, action); });
+        }
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(BuildTest, BuildListsTheSelectedFolderAndShowsPageOne) {
+    EXPECT_EQ(main.Title->text(), QDir(folder.path()).dirName());
+    main.BuildBtnClick();
+    EXPECT_EQ(main.RootFolder, folder.path());
+    EXPECT_EQ(main.FileList, (QStringList{"/a.jpg", "/Sub/b.png"}));
+    EXPECT_EQ(main.CurrentPage, 1);
+    EXPECT_EQ(main.PageLabel(), QStringLiteral("Page 1 of 1"));
+    EXPECT_FALSE(processing.Running());
+    EXPECT_FALSE(processing.isVisible());
+    EXPECT_FALSE(main.Busy());
+}
+
+TEST_F(BuildTest, ClosingTheDialogAtAnyPumpLeavesAnEmptyArchive) {
+    for (int pump = 1; pump <= 4; ++pump) {
+        main.FileList = QStringList{QStringLiteral("/old.jpg")};
+        AtPump(pump, [this] { processing.close(); });
+        main.BuildBtnClick();
+        EXPECT_TRUE(main.FileList.isEmpty()) << pump;
+        EXPECT_EQ(main.CurrentPage, 0) << pump;
+        EXPECT_EQ(main.PageLabel(), QStringLiteral("Page 0 of 0")) << pump;
+    }
+}
+
+TEST_F(BuildTest, CommandsDuringABuildAreRefused) {
+    // Were Update let through, its refresh would close the dialog and so
+    // cancel the build.
+    AtPump(2, [this] {
+        EXPECT_TRUE(main.Busy());
+        main.Button3->click();
+        main.SpeedButton2->click();
+        main.BuildBtn->click();
+    });
+    main.BuildBtnClick();
+    EXPECT_EQ(main.FileList, (QStringList{"/a.jpg", "/Sub/b.png"}));
+    EXPECT_EQ(main.CurrentPage, 1);
 }
 
 }  // namespace

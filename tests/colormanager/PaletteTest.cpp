@@ -175,6 +175,39 @@ TEST(ColorManagerPalette, SpreadMatchesIndexScaling) {
     EXPECT_EQ(single[255], Gray(0));
 }
 
+TEST(ColorManagerPalette, WidenedIndicesShowTheirOwnColor) {
+    const std::uint8_t widths[] = {1, 2, 4, 8};
+    for (std::uint8_t sb : widths) {
+        for (std::uint8_t tb : widths) {
+            if (tb <= sb) {
+                continue;
+            }
+            SCOPED_TRACE(::testing::PrintToString(int(sb)) + " to " +
+                         ::testing::PrintToString(int(tb)));
+            const unsigned colors = 1u << sb;
+            Bytes map;
+            for (unsigned k = 0; k < colors; ++k) {
+                map.insert(map.end(), {std::uint8_t(k), std::uint8_t(255 - k), 7});
+            }
+            TColorManager cm;
+            cm.SetSourceModel(cmIndexed);
+            cm.SetTargetModel(cmIndexed);
+            cm.SetSourceSampleBits(sb);
+            cm.SetTargetSampleBits(tb);
+            const TPalette palette = cm.BuildColorPalette({map.data()}, 0, colors, false);
+            ASSERT_EQ(palette.size(), 1u << tb);
+            for (unsigned v = 0; v < colors; ++v) {
+                // One source pixel holding v, at the top of its byte.
+                const std::uint8_t row[] = {std::uint8_t(v << (8 - sb))};
+                std::uint8_t index = 0;
+                cm.ConvertScanline(row, &index, 1, 0xFF);
+                index = std::uint8_t(index >> (8 - tb));
+                EXPECT_EQ(palette[index], Rgb(std::uint8_t(v), std::uint8_t(255 - v), 7)) << v;
+            }
+        }
+    }
+}
+
 TEST(ColorManagerPalette, SixteenBitIndicesSampleTheWholeMap) {
     // A 65536-color map as three 16-bit planes: entry k has red k.
     std::vector<std::uint16_t> red(65536), green(65536), blue(65536);

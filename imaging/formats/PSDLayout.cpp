@@ -1,0 +1,101 @@
+#include "imaging/formats/PSDLayout.h"
+
+#include "imaging/ImageGraphic.h"
+#include "imaging/formats/PSDHeader.h"
+
+namespace corvala {
+
+TColorModel PSDColorModel(std::uint16_t colorMode, std::uint16_t channelCount) {
+    switch (colorMode) {
+        case psdBitmap:
+        case psdGrayscale:
+        case psdDuotone:
+            return cmGray;
+        case psdIndexed:
+            return cmIndexed;
+        case psdRGB:
+        case psdMultichannel:
+            return channelCount == 3 ? cmRGB : cmRGBA;
+        case psdCMYK:
+            return cmCMYK;
+        case psdLab:
+            return cmCIELab;
+        default:
+            return cmUnknown;
+    }
+}
+
+std::uint8_t PSDModelSampleCount(TColorModel model) {
+    switch (model) {
+        case cmIndexed:
+        case cmGray:
+            return 1;
+        case cmRGB:
+        case cmCIELab:
+            return 3;
+        case cmRGBA:
+        case cmCMYK:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+TPSDLayout MakePSDLayout(const TImageProperties& properties) {
+    TPSDLayout layout;
+    switch (properties.ColorModel) {
+        case cmIndexed:
+        case cmGray:
+            layout.Kind = TPSDLayout::lkSingleChannel;
+            break;
+        case cmRGB:
+        case cmRGBA:
+        case cmCMYK:
+        case cmCIELab:
+            layout.Kind = TPSDLayout::lkPlanar;
+            break;
+        default:
+            layout.Kind = TPSDLayout::lkNone;
+            break;
+    }
+    layout.Width = properties.ImageWidth;
+    layout.Height = properties.ImageHeight;
+    layout.FileChannels = properties.FileChannelCount;
+    layout.ShownChannels = layout.Kind == TPSDLayout::lkNone
+                               ? properties.SampleCount
+                               : PSDModelSampleCount(properties.ColorModel);
+    layout.SampleBits = properties.SampleBits;
+    layout.RowBytes = (layout.Width * layout.SampleBits + 7) / 8;
+    layout.PackBits = properties.CompressionKind == ckPackBits;
+    return layout;
+}
+
+std::int64_t TPSDLayout::MinimumDataBytes() const {
+    const std::int64_t shownRows = Height * ShownChannels;
+    if (PackBits) {
+        const std::int64_t leastPackedRow = 2 * ((RowBytes + 127) / 128);
+        return RowCountEntries() * 2 + shownRows * leastPackedRow;
+    }
+    if (Kind == lkPlanar) {
+        return FileChannels * PlaneSize();
+    }
+    return shownRows * RowBytes;
+}
+
+bool IsReadablePSDLayout(const TPSDLayout& layout) {
+    if (layout.Width <= 0 || layout.Height <= 0) {
+        return false;
+    }
+    const std::int64_t bits = layout.SampleBits;
+    switch (layout.Kind) {
+        case TPSDLayout::lkSingleChannel:
+            return layout.FileChannels >= 1 && (bits == 1 || bits == 8 || bits == 16);
+        case TPSDLayout::lkPlanar:
+            return layout.FileChannels >= layout.ShownChannels && (bits == 8 || bits == 16);
+        case TPSDLayout::lkNone:
+            return true;
+    }
+    return false;
+}
+
+}  // namespace corvala

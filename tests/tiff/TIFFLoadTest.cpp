@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/Exceptions.h"
+#include "framework/Stream.h"
+#include "imaging/formats/TIFFGraphic.h"
+#include "tests/tiff/TIFFBuilder.h"
+#include "tests/tiff/TIFFTestSupport.h"
+
+namespace corvala {
+namespace {
+
+using testing::BitmapRGB;
+using testing::LoadTIFF;
+using testing::TTIFFBuilder;
+
+const char* const NotSupported =
+    "Cannot load image. The compression scheme is not supported for TIF/TIFF files.";
+const char* const InvalidFormat = "Cannot load image. Invalid or unexpected TIF/TIFF image format.";
+
+// Every progress notification of a load, in order.
+struct TRecorded {
+    TProgressStage Stage;
+    int Percent;
+    bool Redraw;
+    TRect Rect;
+    std::string Message;
+};
+
+struct TLoadResult {
+    std::unique_ptr<TTIFFGraphic> Graphic = std::make_unique<TTIFFGraphic>();
+    std::vector<TRecorded> Progress;
+    std::string Error;  // "Class: message", empty on success
+};
+
+TLoadResult Load(const std::vector<std::uint8_t>& Bytes) {
+    TLoadResult result;
+    result.Graphic->OnProgress = [&result](TBitmap&, TProgressStage Stage, std::uint8_t Percent,
+                                           bool Redraw, const TRect& R, const std::string& Msg) {
+        result.Progress.push_back({Stage, Percent, Redraw, R, Msg});
+    };
+    TMemoryStream stream(Bytes);
+    try {
+        result.Graphic->ReadFromStream(stream);
+    } catch (const Exception& e) {
+        result.Error = std::string(e.ClassName()) + ": " + e.Message();
+    }
+    return result;
+}
+
+// Gray 8-bit rows 0, 1, 2, ... each filled with its row number × 10.
+std::vector<std::uint8_t> GrayRows(std::uint32_t Width, std::uint32_t First, std::uint32_t Rows) {
+    std::vector<std::uint8_t> data;
+    for (std::uint32_t y = First; y < First + Rows; ++y) {
+        data.insert(data.end(), Width, std::uint8_t(y * 10));
+    }
+    return data;
+}
+
+std::vector<int> FirstColumnGray(const TBitmap& Bitmap) {
+    const auto rgb = BitmapRGB(Bitmap);
+    std::vector<int> column;
+    for (std::int32_t y = 0; y < Bitmap.Height(); ++y) {
+        column.push_back(rgb[std::size_t(y) * std::size_t(Bitmap.Width()) * 3]);
+    }
+    return column;
+}
+
+TEST(TIFFLoad, StripsWithAShortLastStripAndSharedRowsPerStrip) {
+    for (bool motorola : {false, true}) {
+        TTIFFBuilder b(motorola);
+        b.Basic(3, 5, 8, 1, 1)
+            .Short(278, 2)
+            .Strips({GrayRows(3, 0, 2), GrayRows(3, 2, 2), GrayRows(3, 4, 2)});
+        const auto result = Load(b.Build());
+        ASSERT_EQ(result.Error, "");
+        EXPECT_EQ(result.Graphic->PixelFormat(), pf8bit);
+        EXPECT_EQ(FirstColumnGray(*result.Graphic), (std::vector<int>{0, 10, 20, 30, 40}));
+        EXPECT_EQ(result.Graphic->Properties.StripTotal, 3u);
+        EXPECT_EQ(result.Graphic->Properties.RowCursor, 5u);
+    }
+}
+
+TEST(TIFFLoad, ProgressFollowsTheLoadSequence) {
+    TTIFFBuilder b;
+    b.Basic(3, 4, 8, 1, 1).Strips({GrayRows(3, 0, 4)});
+    const auto result = Load(b.Build());
+    ASSERT_EQ(result.Error, "");
+    const auto& p = result.Progress;
+    ASSERT_EQ(p.size(), 8u);
+    EXPECT_EQ(p[0].Stage, psStarting);
+    EXPECT_EQ(p[0].Message, "Preparing...");
+    EXPECT_EQ(p[0].Rect, (TRect{0, 0, 0, 1}));
+    EXPECT_EQ(p[1].Stage, psEnding);
+    EXPECT_EQ(p[2].Stage, psStarting);
+    EXPECT_EQ(p[2].Message, "Transfering...");
+    for (int row = 0; row < 4; ++row) {
+        const TRecorded& r = p[std::size_t(3 + row)];
+        EXPECT_EQ(r.Stage, psRunning);
+        EXPECT_EQ(r.Percent, (row + 1) * 25);
+        EXPECT_TRUE(r.Redraw);
+        EXPECT_EQ(r.Rect, (TRect{0, row, 3, row + 1}));
+    }
+    EXPECT_EQ(p[7].Stage, psEnding);
+    EXPECT_EQ(p[7].Message, "");
+}
+
+TEST(TIFFLoad, RefusedCompressionsStillEndTheProgress) {
+    const std::pair<std::uint32_t, const char*> refused[] = {
+        {5, "LZW"}, {4, "Group 4"}, {6, "old JPEG"}, {32766, "NeXT"}, {99, "unknown"},
+    };
+    for (const auto& [compression, name] : refused) {
+        SCOPED_TRACE(name);
+        TTIFFBuilder b;
+        b.Basic(8, 2, 8, 1, 1, compression).Strips({std::vector<std::uint8_t>(16)});
+        const auto result = Load(b.Build());
+        EXPECT_EQ(result.Error, std::string("EInvalidGraphic: ") + NotSupported);
+        ASSERT_GE(result.Progress.size(), 2u);
+        EXPECT_EQ(result.Progress.front().Message, "Preparing...");
+        EXPECT_EQ(result.Progress.back().Stage, psEnding);
+    }
+    // Two-dimensional and uncompressed-mode fax data are refused too.
+    for (std::uint32_t options : {1u, 2u}) {
+        TTIFFBuilder b;
+        b.Basic(8, 2, 1, 1, 0, 3).Long(292, options).Strips({std::vector<std::uint8_t>(4)});
+        EXPECT_EQ(Load(b.Build()).Error, std::string("EInvalidGraphic: ") + NotSupported);
+    }
+}
+
+TEST(TIFFLoad, UnreadableFilesFailBeforeAnyProgress) {
+    TTIFFBuilder noHeight;
+    noHeight.Long(256, 4);
+    const auto result = Load(noHeight.Build());
+    EXPECT_EQ(result.Error, std::string("EInvalidGraphic: ") + InvalidFormat);
+    EXPECT_TRUE(result.Progress.empty());
+}
+
+TEST(TIFFLoad, TiledFilesGiveAnEmptyBitmapWithoutError) {
+    TTIFFBuilder b;
+    b.Basic(8, 8, 8, 1, 1).Short(322, 16).Short(323, 16);
+    const auto result = Load(b.Build());
+    EXPECT_EQ(result.Error, "");
+    EXPECT_EQ(result.Graphic->Width(), 0);
+    ASSERT_EQ(result.Progress.size(), 1u);
+    EXPECT_EQ(result.Progress[0].Stage, psEnding);
+}
+
+TEST(TIFFLoad, PaletteFromTheColorMap) {
+    // 4-bit palette: 16 colors, index i = (i*16, 255 - i*16, 7) in 16-bit.
+    std::vector<std::uint32_t> map;
+    for (int plane = 0; plane < 3; ++plane) {
+        for (int i = 0; i < 16; ++i) {
+            const int v = plane == 0 ? i * 16 : plane == 1 ? 255 - i * 16 : 7;
+            map.push_back(std::uint32_t(v * 257));
+        }
+    }
+    for (bool motorola : {false, true}) {
+        TTIFFBuilder b(motorola);
+        b.Basic(4, 1, 4, 1, 3).Add(320, 3, map).Strips({{0x01, 0xEF}});
+        const auto result = Load(b.Build());
+        ASSERT_EQ(result.Error, "");
+        EXPECT_EQ(result.Graphic->PixelFormat(), pf4bit);
+        EXPECT_EQ(BitmapRGB(*result.Graphic),
+                  (std::vector<std::uint8_t>{0, 255, 7, 16, 239, 7, 224, 31, 7, 240, 15, 7}));
+    }
+}
+
+TEST(TIFFLoad, LargeColorMapsKeepTheirFirst256ColorsPerPlane) {
+    // A 16-bit palette image: 65536 colors per plane; color i = (i, ~i, 0x4242).
+    std::vector<std::uint32_t> map;
+    for (int plane = 0; plane < 3; ++plane) {
+        for (std::uint32_t i = 0; i < 65536; ++i) {
+            map.push_back(plane == 0 ? i * 256 : plane == 1 ? 65535 - i * 256 : 0x4242);
+        }
+    }
+    TTIFFBuilder b;
+    b.Basic(2, 1, 16, 1, 3).Add(320, 3, map).Strips({{0, 0, 1, 0}});
+    const auto result = Load(b.Build());
+    // Whatever colors the palette builder picks, the load neither fails nor
+    // reads outside the map.
+    EXPECT_EQ(result.Error, "");
+    EXPECT_EQ(result.Graphic->ColorMapValues()[0], 0);
+    EXPECT_EQ(result.Graphic->ColorMapValues()[1], 256);
+    EXPECT_EQ(result.Graphic->ColorMapValues()[256], 65535);
+    EXPECT_EQ(result.Graphic->ColorMapValues()[512], 0x4242);
+}
+
+TEST(TIFFLoad, DamagedStripTablesLoadWhatIsThere) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::uint8_t> Bytes;
+        std::vector<int> Column;
+    };
+    TTIFFBuilder fewer;
+    fewer.Basic(2, 4, 8, 1, 1, 32773)
+        .Short(278, 2)
+        // Header, 9 entries, next offset, then the two offsets themselves.
+        .Add(273, 4, {8 + 2 + 12 * 9 + 4 + 8, 8 + 2 + 12 * 9 + 4 + 8 + 3})
+        .Add(279, 4, {3})
+        .Strips({{0x01, 30, 30}, {0x01, 40, 40}}, false);
+    TTIFFBuilder beyond;
+    beyond.Basic(2, 3, 8, 1, 1)
+        .Short(278, 1)
+        .Add(273, 4, {0x7FFFFFF0, 0xFFFFFFF0, 0xFFFFFFFF})
+        .Add(279, 4, {2, 0xFFFFFFFF, 0xFFFFFFFF});
+    TTIFFBuilder hugeRows;
+    hugeRows.Basic(2, 2, 8, 1, 1).Long(278, 0xFFFFFFFE).Strips({GrayRows(2, 0, 2)});
+    TTIFFBuilder moreOffsets;
+    moreOffsets.Basic(1, 3, 8, 1, 1).Short(278, 1).Strips({{10}, {20}, {30}});
+    const TCase cases[] = {
+        // The second strip has no byte count: it reads as empty.
+        {"fewer byte counts than offsets", fewer.Build(), {30, 0, 0, 0}},
+        {"offsets beyond the stream", beyond.Build(), {0, 0, 0}},
+        {"rows per strip near 2^32", hugeRows.Build(), {0, 10}},
+        {"one rows-per-strip value for three strips", moreOffsets.Build(), {10, 20, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto result = Load(c.Bytes);
+        ASSERT_EQ(result.Error, "");
+        EXPECT_EQ(FirstColumnGray(*result.Graphic), c.Column);
+    }
+}
+
+TEST(TIFFLoad, PredictorOnlyWithCompression) {
+    // PackBits literal rows of 3 RGB pixels: 10,20,30, 1,2,3, 1,1,1.
+    const std::vector<std::uint8_t> row = {10, 20, 30, 1, 2, 3, 1, 1, 1};
+    std::vector<std::uint8_t> packed = {8};
+    packed.insert(packed.end(), row.begin(), row.end());
+    TTIFFBuilder predicted;
+    predicted.Basic(3, 1, 8, 3, 2, 32773).Short(317, 2).Strips({packed});
+    EXPECT_EQ(BitmapRGB(*LoadTIFF(predicted.Build())),
+              (std::vector<std::uint8_t>{10, 20, 30, 11, 22, 33, 12, 23, 34}));
+    TTIFFBuilder plain;
+    plain.Basic(3, 1, 8, 3, 2).Short(317, 2).Strips({row});
+    EXPECT_EQ(BitmapRGB(*LoadTIFF(plain.Build())), row);
+    // One pixel wide: nothing to accumulate.
+    TTIFFBuilder narrow;
+    narrow.Basic(1, 2, 8, 1, 1, 32773).Short(317, 2).Strips({{1, 50, 60}});
+    EXPECT_EQ(FirstColumnGray(*LoadTIFF(narrow.Build())), (std::vector<int>{50, 60}));
+}
+
+TEST(TIFFLoad, ModifiedHuffmanStrips) {
+    // Width 10, rows: white 3 + black 7; white 0 + black 10 (min-is-white).
+    const std::vector<std::uint8_t> row1 = {0x80, 0x60};        // 1000 00011
+    const std::vector<std::uint8_t> row2 = {0x35, 0x01, 0x00};  // 00110101 0000100 (black 10)
+    std::vector<std::uint8_t> plain = row1;
+    plain.insert(plain.end(), row2.begin(), row2.end());
+    std::vector<std::uint8_t> aligned = row1;
+    aligned.insert(aligned.end(), row2.begin(), row2.end());
+    const std::vector<std::uint8_t> expected = {255, 255, 255, 0, 0, 0, 0, 0, 0, 0,
+                                                0,   0,   0,   0, 0, 0, 0, 0, 0, 0};
+    for (std::uint32_t compression : {2u, 32771u}) {
+        SCOPED_TRACE(compression);
+        TTIFFBuilder b;
+        b.Basic(10, 2, 1, 1, 0, compression).Strips({plain});
+        const auto result = Load(b.Build());
+        ASSERT_EQ(result.Error, "");
+        EXPECT_EQ(result.Graphic->PixelFormat(), pf1bit);
+        const auto rgb = BitmapRGB(*result.Graphic);
+        std::vector<std::uint8_t> gray;
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            gray.push_back(rgb[i]);
+        }
+        EXPECT_EQ(gray, expected);
+    }
+}
+
+TEST(TIFFLoad, ThunderScanStrips) {
+    // Width 4, min-is-black: raw 5 + run 3; raw 15 + deltas 0, -1, -1.
+    TTIFFBuilder b;
+    b.Basic(4, 2, 4, 1, 1, 32809).Strips({{0xC5, 0x03, 0xCF, 0x4F}});
+    const auto result = Load(b.Build());
+    ASSERT_EQ(result.Error, "");
+    EXPECT_EQ(result.Graphic->PixelFormat(), pf4bit);
+    const auto rgb = BitmapRGB(*result.Graphic);
+    std::vector<int> gray;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        gray.push_back(rgb[i] / 17);
+    }
+    EXPECT_EQ(gray, (std::vector<int>{5, 5, 5, 5, 15, 15, 14, 13}));
+}
+
+TEST(TIFFLoad, ColorManagerRefusalsSurface) {
+    TTIFFBuilder bits;
+    bits.Basic(2, 2, 32, 1, 1).Strips({std::vector<std::uint8_t>(16)});
+    const auto result = Load(bits.Build());
+    EXPECT_EQ(result.Error.rfind("EColorConversionError: ", 0), 0u) << result.Error;
+    EXPECT_EQ(result.Progress.back().Stage, psEnding);
+}
+
+}  // namespace
+}  // namespace corvala
