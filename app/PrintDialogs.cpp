@@ -4,6 +4,9 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <algorithm>
+#include <memory>
+
+#include "app/PaperSetupDialog.h"
 
 namespace corvala {
 
@@ -39,8 +42,15 @@ bool TQtPrintDialogs::ExecPrintDialog(QPrinter& printer, int minPage, int maxPag
 }
 
 bool TQtPrintDialogs::ExecPageSetupDialog(QPrinter& printer) {
-    QPageSetupDialog dialog(&printer, m_parent);
-    return dialog.exec() == QDialog::Accepted;
+    // Qt's page set-up dialog serves only real printers; with none
+    // installed the printer writes PDF and gets a paper dialog of our own.
+    std::unique_ptr<QDialog> dialog;
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        dialog = std::make_unique<QPageSetupDialog>(&printer, m_parent);
+    } else {
+        dialog = std::make_unique<TPaperSetupDialog>(printer, m_parent);
+    }
+    return dialog->exec() == QDialog::Accepted;
 }
 
 void TQtPrintDialogs::ShowMessage(const QString& caption, const QString& text) {

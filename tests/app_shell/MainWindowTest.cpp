@@ -4,14 +4,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "app/ImageControl.h"
@@ -121,6 +123,67 @@ TEST_F(MainWindowTest, SelectingAFolderSetsTheTitleToItsLastName) {
     main.PathSelect->setCurrentIndex(root);
     EXPECT_EQ(main.SelectedFolder(), QStringLiteral("/"));
     EXPECT_TRUE(main.Title->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ClickingAFolderSetsTheTitleFromThatFolder) {
+    const QModelIndex desktop = main.PathSelect->model()->index(0, 0);
+    const QModelIndex home = main.PathSelect->model()->index(0, 0, desktop);
+    const QPoint at = main.PathSelect->visualRect(home).center();
+    QWidget* viewport = main.PathSelect->viewport();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+    EXPECT_EQ(main.PathSelect->currentIndex(), home);
+    EXPECT_EQ(main.Title->text(), QDir(QDir::homePath()).dirName());
+    // On a real display the view moves the current node before it selects
+    // it; the title must follow the current node even then.
+    const QModelIndex root = main.PathSelect->model()->index(1, 0, desktop);
+    main.PathSelect->selectionModel()->setCurrentIndex(root, QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(main.SelectedFolder(), QStringLiteral("/"));
+    EXPECT_TRUE(main.Title->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ResizingGreysThePreviewUntilTheNextRefresh) {
+    // With no pages the blank page simply follows the new size.
+    main.resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(main.Preview->Shown().size(), main.Preview->size());
+    for (int i = 0; i < 30; ++i) {
+        main.FileList.append(QStringLiteral("/img%1.jpg").arg(i));
+    }
+    main.Button3Click();
+    ASSERT_GT(main.PageCount, 0);
+    main.resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_TRUE(main.Preview->Shown().isNull());
+    main.Button3Click();
+    EXPECT_EQ(main.Preview->Shown().size(), main.Preview->size());
+}
+
+TEST_F(MainWindowTest, TheFontDialogsTypefaceIsTakenOnlyWhenConfirmed) {
+    for (const bool confirm : {false, true}) {
+        bool driven = false;
+        QTimer::singleShot(0, &main, [&] {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            driven = dialog != nullptr;
+            if (driven) {
+                dialog->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 12));
+                confirm ? dialog->accept() : dialog->reject();
+            } else if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                other->reject();
+            }
+        });
+        main.Button2Click();
+        if (!driven) {
+            GTEST_SKIP() << "the platform shows its own font dialog";
+        }
+        EXPECT_EQ(main.FontName(),
+                  confirm ? QStringLiteral("DejaVu Serif") : QStringLiteral("Tahoma"))
+            << confirm;
+    }
 }
 
 TEST(TitleFromPath, IsTheTextAfterTheLastSeparator) {
