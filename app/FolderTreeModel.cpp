@@ -77,8 +77,9 @@ void TFolderTreeModel::AddTopFolders(TNode& desktop) {
     desktop.Add(QStringLiteral("/"), QStringLiteral("/"), m_icons.icon(QFileIconProvider::Drive));
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (IsUserVolume(volume)) {
+            // The volume's label, or else the last name of where it is mounted.
             const QString name =
-                volume.displayName().isEmpty() ? volume.rootPath() : volume.displayName();
+                volume.name().isEmpty() ? QDir(volume.rootPath()).dirName() : volume.name();
             desktop.Add(name, volume.rootPath(), m_icons.icon(QFileIconProvider::Drive));
         }
     }
@@ -105,6 +106,34 @@ QModelIndex TFolderTreeModel::DesktopIndex() const {
 
 QString TFolderTreeModel::FolderPath(const QModelIndex& index) const {
     return index.isValid() ? NodeOf(index)->path : QString();
+}
+
+QModelIndex TFolderTreeModel::IndexForPath(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(u'/')) {
+        return {};
+    }
+    TNode* node = nullptr;
+    for (const auto& top : m_root->children.front()->children) {
+        if (top->path == QStringLiteral("/")) {
+            node = top.get();
+        }
+    }
+    const QStringList names = clean.split(u'/', Qt::SkipEmptyParts);
+    for (const QString& name : names) {
+        if (node == nullptr) {
+            return {};
+        }
+        fetchMore(IndexOf(node));
+        TNode* next = nullptr;
+        for (const auto& child : node->children) {
+            if (child->name == name) {
+                next = child.get();
+            }
+        }
+        node = next;
+    }
+    return node == nullptr ? QModelIndex() : IndexOf(node);
 }
 
 QModelIndex TFolderTreeModel::index(int row, int column, const QModelIndex& parent) const {

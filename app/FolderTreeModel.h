@@ -24,6 +24,9 @@ class TFolderTreeModel : public QAbstractItemModel {
     QModelIndex DesktopIndex() const;
     // The full path of a node's folder; empty for an invalid index.
     QString FolderPath(const QModelIndex& index) const;
+    // The node of an absolute folder path below the "/" node, reading the
+    // folders on the way; invalid when the tree does not show it.
+    QModelIndex IndexForPath(const QString& path);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

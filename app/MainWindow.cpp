@@ -238,9 +238,10 @@ TProgressControl& T_Main::Progress() const {
     return *m_processing;
 }
 
+// The tree's current node: a click makes it current before it updates the
+// selection, and the change event must already see the new folder.
 QString T_Main::SelectedFolder() const {
-    const QModelIndexList selected = PathSelect->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? QString() : m_folders->FolderPath(selected.first());
+    return m_folders->FolderPath(PathSelect->currentIndex());
 }
 
 QString T_Main::PageLabel() const {
@@ -273,7 +274,8 @@ void T_Main::resizeEvent(QResizeEvent* event) {
 void T_Main::FormResize() {
     // With no pages the blank page is redrawn at the new size, so that a
     // window maximised after its first showing still shows its empty page.
-    if (m_shown && PageCount == 0) {
+    // Never while an operation may be drawing on the preview bitmap.
+    if (m_shown && PageCount == 0 && !Busy()) {
         PreparePreviewPage();
         Preview->ShowImage(PreviewBitmap);
     } else {
@@ -289,6 +291,24 @@ void T_Main::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
+void T_Main::closeEvent(QCloseEvent* event) {
+    // Closing the program stops a running operation as Cancel would.
+    if (Busy() && m_processing != nullptr) {
+        m_processing->Close();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool T_Main::SelectFolder(const QString& path) {
+    const QModelIndex index = m_folders->IndexForPath(path);
+    if (!index.isValid()) {
+        return false;
+    }
+    PathSelect->setCurrentIndex(index);
+    PathSelect->scrollTo(index);
+    return true;
+}
+
 void T_Main::PathSelectChange() {
     Title->setText(LastPathComponent(SelectedFolder()));
 }
@@ -298,6 +318,10 @@ void T_Main::ScanFolder(const QString& relativePath) {
 }
 
 void T_Main::BuildBtnClick() {
+    if (Busy()) {
+        return;
+    }
+    const TBusyScope busy(*this);
     TProgressControl& progress = Progress();
     progress.Show();
     progress.SetMessage(QStringLiteral("Building File List"));
@@ -309,6 +333,9 @@ void T_Main::BuildBtnClick() {
 }
 
 void T_Main::Button2Click() {
+    if (Busy()) {
+        return;
+    }
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, m_fontDialogFont, this);
     if (ok) {

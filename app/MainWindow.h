@@ -60,6 +60,13 @@ class T_Main : public QMainWindow {
     TProgressControl& Progress() const;
     // The folder selected in the tree; empty when nothing is selected.
     QString SelectedFolder() const;
+    // Selects a folder in the tree, opening the nodes on its way down from
+    // "/"; false when the tree does not show it (missing or hidden).
+    bool SelectFolder(const QString& path);
+    // True while a build, refresh or print runs. The message queue is pumped
+    // meanwhile, so the buttons stay live; commands that would start another
+    // operation on the same archive are refused until it ends.
+    bool Busy() const { return m_busy > 0; }
     QString PageLabel() const;
 
     // The archive and its pages.
@@ -131,8 +138,21 @@ class T_Main : public QMainWindow {
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Marks a long operation for its lifetime.
+    class TBusyScope {
+      public:
+        explicit TBusyScope(T_Main& main) : m_main(main) { ++m_main.m_busy; }
+        ~TBusyScope() { --m_main.m_busy; }
+        TBusyScope(const TBusyScope&) = delete;
+        TBusyScope& operator=(const TBusyScope&) = delete;
+
+      private:
+        T_Main& m_main;
+    };
+
     void CreatePanel1();
     void CreatePanel2();
     void CreatePanel3();
@@ -145,6 +165,7 @@ class T_Main : public QMainWindow {
     T_Options* m_options = nullptr;
     T_Splash* m_splash = nullptr;
     bool m_shown = false;
+    int m_busy = 0;
 };
 
 }  // namespace corvala

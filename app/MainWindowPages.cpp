@@ -68,6 +68,7 @@ void T_Main::PreparePreviewPage() {
 }
 
 void T_Main::RefreshPreview() {
+    const TBusyScope busy(*this);
     TProgressControl& progress = Progress();
     progress.Show();
     progress.SetMessage(QStringLiteral("Calculating Pages"));
@@ -91,33 +92,56 @@ void T_Main::RefreshPreview() {
 }
 
 void T_Main::Button3Click() {
+    if (Busy()) {
+        return;
+    }
     RefreshPreview();
 }
 
 void T_Main::SpeedButton1Click() {
+    if (Busy()) {
+        return;
+    }
     CurrentPage = 1;
     RefreshPreview();
 }
 
 void T_Main::SpeedButton3Click() {
+    if (Busy()) {
+        return;
+    }
     CurrentPage = std::max(CurrentPage - 1, 1);
     RefreshPreview();
 }
 
 void T_Main::SpeedButton4Click() {
+    if (Busy()) {
+        return;
+    }
     CurrentPage = std::min(CurrentPage + 1, PageCount);
     RefreshPreview();
 }
 
 void T_Main::SpeedButton2Click() {
+    if (Busy()) {
+        return;
+    }
     CurrentPage = PageCount;
     RefreshPreview();
 }
 
-// Printed by the printing work.
-void T_Main::PrintBtnClick() {}
+// Printed by the printing work; like the other commands it is refused
+// while an operation runs.
+void T_Main::PrintBtnClick() {
+    if (Busy()) {
+        return;
+    }
+}
 
 void T_Main::Button1Click() {
+    if (Busy()) {
+        return;
+    }
     QPageSetupDialog dialog(&Printer(), this);
     if (dialog.exec() == QDialog::Accepted) {
         RefreshPreview();

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace corvala {
 
@@ -23,10 +24,14 @@ T_Options::T_Options(QWidget* parent)
                        "and right margins."));
     m_label1->setWordWrap(true);
     m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label1->setGeometry(4, 4, 285, 45);
-    m_printFacing->setGeometry(4, 48, 285, 17);
+    // Where the font that stands in for MS Sans Serif is wider, the text
+    // takes more lines; the check boxes move down by the height it adds.
+    const int labelHeight = std::max(45, m_label1->heightForWidth(285));
+    const int shift = labelHeight - 45;
+    m_label1->setGeometry(4, 4, 285, labelHeight);
+    m_printFacing->setGeometry(4, 48 + shift, 285, 17);
     m_printFacing->setChecked(false);
-    m_printPageNum->setGeometry(4, 68, 285, 17);
+    m_printPageNum->setGeometry(4, 68 + shift, 285, 17);
     m_printPageNum->setChecked(true);
     m_button1->setGeometry(136, 200, 75, 25);
     m_button1->setDefault(true);

@@ -130,6 +130,38 @@ TEST_F(ThumbnailLoaderTest, TransparentColourStaysWhite) {
     EXPECT_EQ(canvas.pixel(4, 7) & 0xFFFFFF, 0x0000C8u);
 }
 
+TEST_F(ThumbnailLoaderTest, LargeReductionsAverageEveryPixel) {
+    // A one-pixel checkerboard reduced a hundredfold is an even grey; left
+    // half red, right half blue keeps its border in the middle.
+    for (TPixelFormat format : {pf24bit, pf32bit}) {
+        SCOPED_TRACE(int(format));
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(format);
+        bitmap.SetSize(2001, 1000);
+        const int bytes = format == pf24bit ? 3 : 4;
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            std::uint8_t* row = bitmap.ScanLine(y);
+            for (int x = 0; x < bitmap.Width(); ++x) {
+                const bool left = x < 1000;
+                const std::uint8_t level = (x + y) % 2 ? 255 : 0;
+                row[x * bytes] = left ? 0 : level;      // blue
+                row[x * bytes + 1] = left ? level : 0;  // green
+                row[x * bytes + 2] = left ? 255 : 0;    // red
+            }
+        }
+        QImage canvas(20, 10, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        ASSERT_TRUE(DrawThumbnail(painter, QRect(0, 0, 20, 10), bitmap));
+        const QColor leftPixel(canvas.pixel(3, 5));
+        const QColor rightPixel(canvas.pixel(16, 5));
+        EXPECT_NEAR(leftPixel.red(), 255, 2);
+        EXPECT_NEAR(leftPixel.green(), 128, 4);
+        EXPECT_NEAR(rightPixel.blue(), 128, 4);
+        EXPECT_NEAR(rightPixel.red(), 0, 2);
+    }
+}
+
 TEST_F(ThumbnailLoaderTest, DamagedJpegDataFailsWhenDrawn) {
     QFile original(kTestData + "/jpeg/testorig.jpg");
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));

@@ -5,9 +5,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPageLayout>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "app/ImageControl.h"
@@ -119,6 +124,27 @@ TEST_F(MainWindowTest, SelectingAFolderSetsTheTitleToItsLastName) {
     EXPECT_TRUE(main.Title->text().isEmpty());
 }
 
+TEST_F(MainWindowTest, ClickingAFolderSetsTheTitleFromThatFolder) {
+    const QModelIndex desktop = main.PathSelect->model()->index(0, 0);
+    const QModelIndex home = main.PathSelect->model()->index(0, 0, desktop);
+    const QPoint at = main.PathSelect->visualRect(home).center();
+    QWidget* viewport = main.PathSelect->viewport();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+    EXPECT_EQ(main.PathSelect->currentIndex(), home);
+    EXPECT_EQ(main.Title->text(), QDir(QDir::homePath()).dirName());
+    // On a real display the view moves the current node before it selects
+    // it; the title must follow the current node even then.
+    const QModelIndex root = main.PathSelect->model()->index(1, 0, desktop);
+    main.PathSelect->selectionModel()->setCurrentIndex(root, QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(main.SelectedFolder(), QStringLiteral("/"));
+    EXPECT_TRUE(main.Title->text().isEmpty());
+}
+
 TEST(TitleFromPath, IsTheTextAfterTheLastSeparator) {
     EXPECT_EQ(LastPathComponent(QStringLiteral("/home/ann/Photos/Summer 2003")),
               QStringLiteral("Summer 2003"));
@@ -182,6 +208,68 @@ TEST_F(MainWindowTest, NavigationStaysWithinTheArchivesPages) {
     main.Button3Click();
     EXPECT_EQ(main.CurrentPage, 0);
     EXPECT_EQ(main.PageLabel(), QStringLiteral("Page 0 of 0"));
+}
+
+// A folder with two pictures, one in a subfolder, and a text file.
+class BuildTest : public MainWindowTest {
+  protected:
+    BuildTest() {
+        for (const char* name : {"a.jpg", "notes.txt", "Sub/b.png"}) {
+            const QString path = folder.path() + u'/' + QString::fromLatin1(name);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_TRUE(main.SelectFolder(folder.path()));
+    }
+
+    // Runs action at the nth pump of the message queue from now.
+    void AtPump(int n, std::function<void()> action) {
+        if (n <= 1) {
+            QTimer::singleShot(0, &main, std::move(action));
+        } else {
+            QTimer::singleShot(0, &main, [this, n, action] { AtPump(n - 1, action); });
+        }
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(BuildTest, BuildListsTheSelectedFolderAndShowsPageOne) {
+    EXPECT_EQ(main.Title->text(), QDir(folder.path()).dirName());
+    main.BuildBtnClick();
+    EXPECT_EQ(main.RootFolder, folder.path());
+    EXPECT_EQ(main.FileList, (QStringList{"/a.jpg", "/Sub/b.png"}));
+    EXPECT_EQ(main.CurrentPage, 1);
+    EXPECT_EQ(main.PageLabel(), QStringLiteral("Page 1 of 1"));
+    EXPECT_FALSE(processing.Running());
+    EXPECT_FALSE(processing.isVisible());
+    EXPECT_FALSE(main.Busy());
+}
+
+TEST_F(BuildTest, ClosingTheDialogAtAnyPumpLeavesAnEmptyArchive) {
+    for (int pump = 1; pump <= 4; ++pump) {
+        main.FileList = QStringList{QStringLiteral("/old.jpg")};
+        AtPump(pump, [this] { processing.close(); });
+        main.BuildBtnClick();
+        EXPECT_TRUE(main.FileList.isEmpty()) << pump;
+        EXPECT_EQ(main.CurrentPage, 0) << pump;
+        EXPECT_EQ(main.PageLabel(), QStringLiteral("Page 0 of 0")) << pump;
+    }
+}
+
+TEST_F(BuildTest, CommandsDuringABuildAreRefused) {
+    // Were Update let through, its refresh would close the dialog and so
+    // cancel the build.
+    AtPump(2, [this] {
+        EXPECT_TRUE(main.Busy());
+        main.Button3->click();
+        main.SpeedButton2->click();
+        main.BuildBtn->click();
+    });
+    main.BuildBtnClick();
+    EXPECT_EQ(main.FileList, (QStringList{"/a.jpg", "/Sub/b.png"}));
+    EXPECT_EQ(main.CurrentPage, 1);
 }
 
 }  // namespace
