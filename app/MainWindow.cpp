@@ -128,7 +128,9 @@ void T_Main::CreatePanel1() {
     const QModelIndex desktop = m_folders->DesktopIndex();
     PathSelect->expand(desktop);
     PathSelect->setCurrentIndex(desktop);
-    connect(PathSelect->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    // The selection, not the current index: the title reads the selection,
+    // which is updated after the current index has changed.
+    connect(PathSelect->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { PathSelectChange(); });
 
     CreatePanel2();
