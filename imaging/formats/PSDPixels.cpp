@@ -2,6 +2,7 @@
 // the bitmap, planar images through the color manager.
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -14,36 +15,36 @@ namespace corvala {
 
 namespace {
 
-// The packed rows first .. first + count - 1 of the row count table, read in
-// one piece and expanded one row per Decode call, each into its own place:
-// a damaged row cannot shift the rows after it.
+// The packed rows 0 .. count - 1 of the row count table, read in one piece
+// and expanded one row per Decode call, each into its own place: a damaged
+// row cannot shift the rows after it.
 class TPackedRows {
   public:
     TPackedRows(TStream& stream, const std::vector<std::uint16_t>& counts, std::size_t count)
-        : counts_(counts) {
+        : counts_(counts), offsets_(count) {
         std::int64_t total = 0;
         for (std::size_t i = 0; i < count; ++i) {
+            offsets_[i] = std::size_t(total);
             total += counts[i];
         }
         RequireStreamBytes(stream, total);
-        data_.resize(std::size_t(total));
-        stream.ReadBuffer(data_.data(), total);
+        data_ = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(total));
+        stream.ReadBuffer(data_.get(), total);
     }
 
     // Expands row index into output, at most outputSize bytes; a row that
     // expands short leaves the rest of output as it was.
     void Expand(TDecoder& decoder, std::size_t index, std::uint8_t* output,
                 std::int64_t outputSize) {
-        std::uint8_t* in = data_.data() + offset_;
+        std::uint8_t* in = data_.get() + offsets_[index];
         std::uint8_t* out = output;
         decoder.Decode(in, out, counts_[index], std::int32_t(outputSize));
-        offset_ += counts_[index];
     }
 
   private:
     const std::vector<std::uint16_t>& counts_;
-    std::vector<std::uint8_t> data_;
-    std::size_t offset_ = 0;
+    std::vector<std::size_t> offsets_;
+    std::unique_ptr<std::uint8_t[]> data_;
 };
 
 std::int64_t SumOfCounts(const std::vector<std::uint16_t>& counts) {
@@ -52,6 +53,13 @@ std::int64_t SumOfCounts(const std::vector<std::uint16_t>& counts) {
         total += count;
     }
     return total;
+}
+
+// Photoshop stores CMYK inverted: 0 is full ink.
+void InvertRow(std::uint8_t* row, std::int64_t size) {
+    for (std::int64_t i = 0; i < size; ++i) {
+        row[i] = std::uint8_t(255 - row[i]);
+    }
 }
 
 }  // namespace
@@ -84,35 +92,46 @@ void TPSDGraphic::ReadSingleChannel(TStream& Stream, const TPSDLayout& Layout,
 void TPSDGraphic::ReadPlanar(TStream& Stream, const TPSDLayout& Layout,
                              const std::vector<std::uint16_t>& RowByteCounts) {
     StartTransfer(kMsgLoadingData);
-    // Only the planes that the conversion reads are kept; the data of further
-    // channels must be present all the same.
+    // Only the channels that the conversion reads are kept; the data of
+    // further channels must be present all the same. Raw planes are read in
+    // one piece; packed rows are expanded as they are converted, one row of
+    // each plane at a time.
+    const std::int64_t shown = Layout.ShownChannels;
+    const std::int64_t rowBytes = Layout.RowBytes;
     const std::int64_t planeSize = Layout.PlaneSize();
-    const std::int64_t shownRows = Layout.Height * Layout.ShownChannels;
-    std::vector<std::uint8_t> planes(std::size_t(Layout.ShownChannels * planeSize), 0);
+    std::unique_ptr<TPackedRows> packed;
+    std::vector<std::uint8_t> rows;
+    std::unique_ptr<std::uint8_t[]> planes;
     if (Layout.PackBits) {
         RequireStreamBytes(Stream, SumOfCounts(RowByteCounts));
-        TPackedRows packed(Stream, RowByteCounts, std::size_t(shownRows));
-        for (std::int64_t r = 0; r < shownRows; ++r) {
-            packed.Expand(*Decoder, std::size_t(r), planes.data() + r * Layout.RowBytes,
-                          Layout.RowBytes);
-        }
+        packed = std::make_unique<TPackedRows>(Stream, RowByteCounts,
+                                               std::size_t(Layout.Height * shown));
+        rows.resize(std::size_t(shown * rowBytes));
     } else {
         RequireStreamBytes(Stream, Layout.FileChannels * planeSize);
-        Stream.ReadBuffer(planes.data(), std::int64_t(planes.size()));
-    }
-    if (Properties.ColorModel == cmCMYK) {
-        // Photoshop stores CMYK inverted: 0 is full ink.
-        for (std::uint8_t& b : planes) {
-            b = std::uint8_t(255 - b);
-        }
+        planes = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(shown * planeSize));
+        Stream.ReadBuffer(planes.get(), shown * planeSize);
     }
 
     StartTransfer(kMsgTransfering);
+    const bool inverted = Properties.ColorModel == cmCMYK;
     std::array<const void*, 4> sources{};
-    const std::span<const void* const> source(sources.data(), std::size_t(Layout.ShownChannels));
+    const std::span<const void* const> source(sources.data(), std::size_t(shown));
     for (std::int32_t y = 0; y < Height(); ++y) {
-        for (std::int64_t k = 0; k < Layout.ShownChannels; ++k) {
-            sources[std::size_t(k)] = planes.data() + k * planeSize + y * Layout.RowBytes;
+        for (std::int64_t k = 0; k < shown; ++k) {
+            std::uint8_t* row = nullptr;
+            if (packed) {
+                // Pixels that a short row does not reach show no sample.
+                row = rows.data() + k * rowBytes;
+                std::memset(row, 0, std::size_t(rowBytes));
+                packed->Expand(*Decoder, std::size_t(k * Layout.Height + y), row, rowBytes);
+            } else {
+                row = planes.get() + k * planeSize + y * rowBytes;
+            }
+            if (inverted) {
+                InvertRow(row, rowBytes);
+            }
+            sources[std::size_t(k)] = row;
         }
         ColorManager.ConvertScanline(source, ScanLine(y), std::uint32_t(Layout.Width));
         NotifyRowDone(y + 1);
