@@ -128,9 +128,7 @@ void T_Main::CreatePanel1() {
     const QModelIndex desktop = m_folders->DesktopIndex();
     PathSelect->expand(desktop);
     PathSelect->setCurrentIndex(desktop);
-    // The selection, not the current index: the title reads the selection,
-    // which is updated after the current index has changed.
-    connect(PathSelect->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(PathSelect->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { PathSelectChange(); });
 
     CreatePanel2();
@@ -240,9 +238,10 @@ TProgressControl& T_Main::Progress() const {
     return *m_processing;
 }
 
+// The tree's current node: a click makes it current before it updates the
+// selection, and the change event must already see the new folder.
 QString T_Main::SelectedFolder() const {
-    const QModelIndexList selected = PathSelect->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? QString() : m_folders->FolderPath(selected.first());
+    return m_folders->FolderPath(PathSelect->currentIndex());
 }
 
 QString T_Main::PageLabel() const {

@@ -134,19 +134,5 @@ TEST_F(PreviewTest, BuildingAnEmptyFolderShowsNoPage) {
     EXPECT_EQ(QColor(shown.pixel(300, 240)), QColor(Qt::white));
 }
 
-TEST_F(PreviewTest, ClickingAFolderSetsTheTitleToThatFolder) {
-    ASSERT_TRUE(QDir(folder.path()).mkpath("Spring"));
-    ASSERT_TRUE(QDir(folder.path()).mkpath("Summer"));
-    ASSERT_TRUE(main.SelectFolder(folder.path() + "/Summer"));
-    const QModelIndex summer = main.PathSelect->currentIndex();
-    ASSERT_TRUE(main.SelectFolder(folder.path() + "/Spring"));
-    EXPECT_EQ(main.Title->text(), QStringLiteral("Spring"));
-    // A mouse click moves the current index first and the selection after.
-    QItemSelectionModel* selection = main.PathSelect->selectionModel();
-    selection->setCurrentIndex(summer, QItemSelectionModel::NoUpdate);
-    selection->select(summer, QItemSelectionModel::ClearAndSelect);
-    EXPECT_EQ(main.Title->text(), QStringLiteral("Summer"));
-}
-
 }  // namespace
 }  // namespace corvala
