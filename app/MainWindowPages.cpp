@@ -4,11 +4,13 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <algorithm>
+#include <memory>
 
 #include "app/ImageControl.h"
 #include "app/MainWindow.h"
 #include "app/PageRenderer.h"
 #include "app/Pagination.h"
+#include "app/PaperSetupDialog.h"
 #include "app/PreviewGeometry.h"
 #include "app/ProgressControl.h"
 
@@ -142,8 +144,15 @@ void T_Main::Button1Click() {
     if (Busy()) {
         return;
     }
-    QPageSetupDialog dialog(&Printer(), this);
-    if (dialog.exec() == QDialog::Accepted) {
+    // Qt's page set-up dialog serves only real printers; with none
+    // installed the printer writes PDF and gets a paper dialog of our own.
+    std::unique_ptr<QDialog> dialog;
+    if (Printer().outputFormat() == QPrinter::NativeFormat) {
+        dialog = std::make_unique<QPageSetupDialog>(&Printer(), this);
+    } else {
+        dialog = std::make_unique<TPaperSetupDialog>(Printer(), this);
+    }
+    if (dialog->exec() == QDialog::Accepted) {
         RefreshPreview();
     }
 }

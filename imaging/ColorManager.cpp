@@ -66,7 +66,13 @@ TRowConverter PickGray(std::uint8_t source, std::uint8_t target) {
     return IsWideWidth(source) && IsWideWidth(target) ? RowGrayWide : nullptr;
 }
 
-TRowConverter PickByTarget(TColorModel target, TRowConverter toRGB, TRowConverter toBGR) {
+// Color routines handle 8- and 16-bit samples only; with other widths
+// there is no routine rather than one that silently writes nothing.
+TRowConverter PickByTarget(TColorModel target, std::uint8_t sourceBits, std::uint8_t targetBits,
+                           TRowConverter toRGB, TRowConverter toBGR) {
+    if (!IsWideWidth(sourceBits) || !IsWideWidth(targetBits)) {
+        return nullptr;
+    }
     if (IsRGBTarget(target)) {
         return toRGB;
     }
@@ -169,25 +175,25 @@ void TColorManager::SelectConverter() {
             break;
         case cmRGB:
         case cmRGBA:
-            converter_ = PickByTarget(targetModel_, RowRGBToRGB, RowRGBToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowRGBToRGB, RowRGBToBGR);
             break;
         case cmBGR:
         case cmBGRA:
-            converter_ = PickByTarget(targetModel_, RowBGRToRGB, RowBGRToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowBGRToRGB, RowBGRToBGR);
             break;
         case cmCMYK:
-            converter_ = PickByTarget(targetModel_, RowCMYKToRGB, RowCMYKToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowCMYKToRGB, RowCMYKToBGR);
             break;
         case cmCIELab:
-            converter_ = PickByTarget(targetModel_, RowLabToRGB, RowLabToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowLabToRGB, RowLabToBGR);
             break;
         case cmYCbCr:
             BuildYCbCrTables();
-            converter_ = PickByTarget(targetModel_, RowYCbCrToRGB, RowYCbCrToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowYCbCrToRGB, RowYCbCrToBGR);
             break;
         case cmPhotoYCC:
             BuildYCbCrTables();
-            converter_ = PickByTarget(targetModel_, RowPhotoYCCToRGB, RowPhotoYCCToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowPhotoYCCToRGB, RowPhotoYCCToBGR);
             break;
         case cmUnknown:
         case cmCMY:

@@ -57,8 +57,6 @@ TEST(ColorManagerRows, RGBFamily) {
          0xFF,
          {255, 0, 186, 128}},
         {"no pixels", {cmRGB, cmBGR}, {}, 0, 0xFF, {E, E, E}},
-        {"4-bit samples are left alone", {cmRGB, cmBGR, 4, 8}, {1, 2, 3}, 1, 0xFF, {E, E, E}},
-        {"12-bit target is left alone", {cmRGB, cmBGR, 8, 12}, {1, 2, 3}, 1, 0xFF, {E, E, E}},
     });
 }
 
