@@ -282,6 +282,29 @@ TEST(TIFFLoad, ThunderScanStrips) {
     EXPECT_EQ(gray, (std::vector<int>{5, 5, 5, 5, 15, 15, 14, 13}));
 }
 
+// Subsampled YCbCr outside JPEG: blocks of h x v luma samples with one Cb
+// and Cr each, partial blocks at the right and bottom edges.
+TEST(TIFFLoad, SubsampledYCbCrBlocksSpreadToPixels) {
+    // 3 x 3 pixels, 2 x 2 blocks: two block columns, two block rows, each
+    // block Y00 Y01 Y10 Y11 Cb Cr with neutral chroma.
+    const std::vector<std::uint8_t> data = {
+        10, 20, 40, 50, 128, 128, 30, 99, 60, 99, 128, 128,
+        70, 80, 99, 99, 128, 128, 90, 99, 99, 99, 128, 128,
+    };
+    TTIFFBuilder b;
+    b.Basic(3, 3, 8, 3, 6).Add(530, 3, {2, 2}).Strips({data});
+    const auto result = Load(b.Build());
+    ASSERT_EQ(result.Error, "");
+    const auto rgb = BitmapRGB(*result.Graphic);
+    std::vector<int> gray;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        EXPECT_EQ(rgb[i], rgb[i + 1]);
+        EXPECT_EQ(rgb[i], rgb[i + 2]);
+        gray.push_back(rgb[i]);
+    }
+    EXPECT_EQ(gray, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
+}
+
 // CIE L*a*b* with L* over the full byte range and signed a*, b*: neutral
 // samples come out gray, from black to white.
 TEST(TIFFLoad, NeutralLabSamplesAreGray) {
