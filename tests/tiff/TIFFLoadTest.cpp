@@ -247,14 +247,25 @@ TEST(TIFFLoad, ModifiedHuffmanStrips) {
     const std::vector<std::uint8_t> row2 = {0x35, 0x01, 0x00};  // 00110101 0000100 (black 10)
     std::vector<std::uint8_t> plain = row1;
     plain.insert(plain.end(), row2.begin(), row2.end());
-    std::vector<std::uint8_t> aligned = row1;
-    aligned.insert(aligned.end(), row2.begin(), row2.end());
     const std::vector<std::uint8_t> expected = {255, 255, 255, 0, 0, 0, 0, 0, 0, 0,
                                                 0,   0,   0,   0, 0, 0, 0, 0, 0, 0};
-    for (std::uint32_t compression : {2u, 32771u}) {
-        SCOPED_TRACE(compression);
+    std::vector<std::uint8_t> reversed;
+    for (std::uint8_t byte : plain) {
+        std::uint8_t mirrored = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((byte >> bit) & 1) {
+                mirrored = std::uint8_t(mirrored | (0x80 >> bit));
+            }
+        }
+        reversed.push_back(mirrored);
+    }
+    for (const auto& [compression, fillOrder] :
+         {std::pair<std::uint32_t, std::uint32_t>{2, 1}, {32771, 1}, {2, 2}}) {
+        SCOPED_TRACE(compression * 10 + fillOrder);
         TTIFFBuilder b;
-        b.Basic(10, 2, 1, 1, 0, compression).Strips({plain});
+        b.Basic(10, 2, 1, 1, 0, compression)
+            .Short(266, fillOrder)
+            .Strips({fillOrder == 2 ? reversed : plain});
         const auto result = Load(b.Build());
         ASSERT_EQ(result.Error, "");
         EXPECT_EQ(result.Graphic->PixelFormat(), pf1bit);
