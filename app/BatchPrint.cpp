@@ -19,6 +19,7 @@
 #include "app/PlatformReaders.h"
 #include "app/PrintDialogs.h"
 #include "app/ProgressControl.h"
+#include "app/WarningMessages.h"
 
 namespace corvala {
 
@@ -162,6 +163,7 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
 
     // The readers the windows register at start-up.
     RegisterPlatformReaders();
+    WriteWarningsTo(err);
     TInterruptGuard interrupts;
     TStderrProgress progress(err);
     T_Main main;

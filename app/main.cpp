@@ -8,6 +8,7 @@
 #include "app/ProcessingDialog.h"
 #include "app/Resources.h"
 #include "app/SplashWindow.h"
+#include "app/WarningMessages.h"
 
 using namespace corvala;
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("corvala"));
     LoadResources();
     RegisterPlatformReaders();
+    ShowWarningsInMessageBoxes();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvala/corvala.png")));
 
     // The four windows, in this order; they live until the program ends.
