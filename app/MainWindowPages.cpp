@@ -1,16 +1,13 @@
 // The main window's pages: pagination, the preview page and its
 // navigation, drawing and printing.
 #include <QLabel>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <algorithm>
-#include <memory>
 
 #include "app/ImageControl.h"
 #include "app/MainWindow.h"
 #include "app/PageRenderer.h"
 #include "app/Pagination.h"
-#include "app/PaperSetupDialog.h"
 #include "app/PreviewGeometry.h"
 #include "app/ProgressControl.h"
 
@@ -130,31 +127,6 @@ void T_Main::SpeedButton2Click() {
     }
     CurrentPage = PageCount;
     RefreshPreview();
-}
-
-// Printed by the printing work; like the other commands it is refused
-// while an operation runs.
-void T_Main::PrintBtnClick() {
-    if (Busy()) {
-        return;
-    }
-}
-
-void T_Main::Button1Click() {
-    if (Busy()) {
-        return;
-    }
-    // Qt's page set-up dialog serves only real printers; with none
-    // installed the printer writes PDF and gets a paper dialog of our own.
-    std::unique_ptr<QDialog> dialog;
-    if (Printer().outputFormat() == QPrinter::NativeFormat) {
-        dialog = std::make_unique<QPageSetupDialog>(&Printer(), this);
-    } else {
-        dialog = std::make_unique<TPaperSetupDialog>(Printer(), this);
-    }
-    if (dialog->exec() == QDialog::Accepted) {
-        RefreshPreview();
-    }
 }
 
 }  // namespace corvala

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "app/BatchPrint.h"
 #include "app/MainWindow.h"
 #include "app/OptionsDialog.h"
 #include "app/PlatformReaders.h"
@@ -11,6 +12,9 @@
 using namespace corvala;
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = RunCommandLine(argc, argv)) {
+        return *status;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvala"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvala"));
