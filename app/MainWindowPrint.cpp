@@ -66,10 +66,13 @@ TPrintOutcome T_Main::PrintArchive() {
                             QStringLiteral("Nothing was printed: ") + reason);
         return TPrintOutcome::poFailed;
     }
+    // The copies the printer cannot make itself are printed as more sheets.
+    const std::vector<int> sheets =
+        PrintSequence(pages, CopiesToPrint(printer), printer.collateCopies());
     bool aborted = false;
     bool failed = false;
-    for (int page = pages.First; page < pages.Last; ++page) {
-        progress.SetMessage(PrintingPageMessage(page, PageCount));
+    for (std::size_t sheet = 0; sheet + 1 < sheets.size(); ++sheet) {
+        progress.SetMessage(PrintingPageMessage(sheets[sheet], PageCount));
         if (!progress.Running()) {
             printer.abort();
             aborted = true;
@@ -77,7 +80,7 @@ TPrintOutcome T_Main::PrintArchive() {
         }
         OriginX = 0;
         OriginY = 0;
-        DrawPage(canvas, page);
+        DrawPage(canvas, sheets[sheet]);
         if (!printer.newPage()) {
             printer.abort();
             failed = true;
@@ -86,10 +89,10 @@ TPrintOutcome T_Main::PrintArchive() {
     }
     if (!aborted && !failed) {
         if (progress.Running()) {
-            progress.SetMessage(PrintingPageMessage(pages.Last, PageCount));
+            progress.SetMessage(PrintingPageMessage(sheets.back(), PageCount));
             OriginX = 0;
             OriginY = 0;
-            DrawPage(canvas, pages.Last);
+            DrawPage(canvas, sheets.back());
         }
         // A Cancel while the last page was drawn aborts as well: a sheet the
         // user stopped is not printed half drawn.

@@ -54,6 +54,27 @@ TPageSpan ChoosePrintPages(QPrinter::PrintRange range, int fromPage, int toPage,
     return {1, pageCount};
 }
 
+std::vector<int> PrintSequence(TPageSpan pages, int copies, bool collate) {
+    copies = std::max(copies, 1);
+    std::vector<int> sequence;
+    if (collate) {
+        for (int copy = 0; copy < copies; ++copy) {
+            for (int page = pages.First; page <= pages.Last; ++page) {
+                sequence.push_back(page);
+            }
+        }
+    } else {
+        for (int page = pages.First; page <= pages.Last; ++page) {
+            sequence.insert(sequence.end(), std::size_t(copies), page);
+        }
+    }
+    return sequence;
+}
+
+int CopiesToPrint(const QPrinter& printer) {
+    return printer.supportsMultipleCopies() ? 1 : std::max(printer.copyCount(), 1);
+}
+
 namespace {
 
 // The permissions a new file gets under the process's umask.

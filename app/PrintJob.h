@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryFile>
 #include <memory>
+#include <vector>
 
 #include "framework/Types.h"
 
@@ -36,6 +37,15 @@ struct TPageSpan {
 // change of rows or columns prints the last page. pageCount must be >= 1.
 TPageSpan ChoosePrintPages(QPrinter::PrintRange range, int fromPage, int toPage, int pageCount,
                            int currentPage);
+
+// The pages of a print run, one entry a sheet, in the order they are
+// printed: first to last, repeated copies times (whole sets when collated,
+// each page in turn otherwise). copies below 1 count as 1.
+std::vector<int> PrintSequence(TPageSpan pages, int copies, bool collate);
+
+// How many copies the program itself must print: those the user asked for
+// when the printer cannot make them (a PDF file), else 1.
+int CopiesToPrint(const QPrinter& printer);
 
 // A print job to a PDF file is written under a temporary name beside the
 // file and put in its place only when the job ends normally, so an aborted

@@ -114,6 +114,26 @@ TEST_F(PrintBtnTest, AllPagesEndWithTheLast) {
                            QStringLiteral("Page 3 of 3")}));
 }
 
+// A PDF file cannot make copies itself; each copy is printed.
+TEST_F(PrintBtnTest, PrintsTheCopiesAPdfFileCannotMake) {
+    BuildArchive(28);
+    ASSERT_FALSE(main.Printer().supportsMultipleCopies());
+    dialogs->range = QPrinter::PageRange;
+    dialogs->fromPage = 3;
+    dialogs->toPage = 4;
+    main.Printer().setCopyCount(2);
+    main.Printer().setCollateCopies(true);
+    ASSERT_EQ(main.PrintArchive(), TPrintOutcome::poPrinted);
+    EXPECT_EQ(PrintedPageNumbers(),
+              (QStringList{QStringLiteral("Page 3 of 7"), QStringLiteral("Page 4 of 7"),
+                           QStringLiteral("Page 3 of 7"), QStringLiteral("Page 4 of 7")}));
+    main.Printer().setCollateCopies(false);
+    ASSERT_EQ(main.PrintArchive(), TPrintOutcome::poPrinted);
+    EXPECT_EQ(PrintedPageNumbers(),
+              (QStringList{QStringLiteral("Page 3 of 7"), QStringLiteral("Page 3 of 7"),
+                           QStringLiteral("Page 4 of 7"), QStringLiteral("Page 4 of 7")}));
+}
+
 TEST_F(PrintBtnTest, SelectionPrintsThePageOnView) {
     BuildArchive(28);
     struct Case {

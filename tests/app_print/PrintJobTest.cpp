@@ -54,6 +54,15 @@ TEST(ChoosePrintPagesTest, TakesTheChosenRangeWithinThePages) {
     }
 }
 
+TEST(PrintSequenceTest, RepeatsThePagesForTheCopies) {
+    using Pages = std::vector<int>;
+    EXPECT_EQ(PrintSequence({3, 5}, 1, true), (Pages{3, 4, 5}));
+    EXPECT_EQ(PrintSequence({3, 5}, 0, false), (Pages{3, 4, 5}));
+    EXPECT_EQ(PrintSequence({3, 4}, 2, true), (Pages{3, 4, 3, 4}));
+    EXPECT_EQ(PrintSequence({3, 4}, 2, false), (Pages{3, 3, 4, 4}));
+    EXPECT_EQ(PrintSequence({4, 4}, 3, true), (Pages{4, 4, 4}));
+}
+
 TEST(PrinterPageRectTest, IsThePrintableAreaInDevicePixelsAtTheOrigin) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
