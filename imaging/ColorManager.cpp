@@ -4,7 +4,7 @@
 
 #include "framework/Exceptions.h"
 #include "imaging/ColorConverters.h"
-#include "imaging/ColorManagerMessages.h"
+#include "imaging/ImageMessages.h"
 
 namespace corvala {
 
@@ -93,19 +93,19 @@ void TColorManager::RaiseConversionError(const std::string& Message) {
 }
 
 void TColorManager::SetSourceSampleBits(std::uint8_t Value) {
-    SetChecked(sourceSampleBits_, Value, 16, SInvalidSampleBits, changed_);
+    SetChecked(sourceSampleBits_, Value, 16, kMsgInvalidColorDepth, changed_);
 }
 
 void TColorManager::SetTargetSampleBits(std::uint8_t Value) {
-    SetChecked(targetSampleBits_, Value, 16, SInvalidSampleBits, changed_);
+    SetChecked(targetSampleBits_, Value, 16, kMsgInvalidColorDepth, changed_);
 }
 
 void TColorManager::SetSourceSampleCount(std::uint8_t Value) {
-    SetChecked(sourceSampleCount_, Value, 4, SInvalidSampleCount, changed_);
+    SetChecked(sourceSampleCount_, Value, 4, kMsgInvalidSampleCount, changed_);
 }
 
 void TColorManager::SetTargetSampleCount(std::uint8_t Value) {
-    SetChecked(targetSampleCount_, Value, 4, SInvalidSampleCount, changed_);
+    SetChecked(targetSampleCount_, Value, 4, kMsgInvalidSampleCount, changed_);
 }
 
 void TColorManager::SetSourceModel(TColorModel Value) {
@@ -144,10 +144,10 @@ void TColorManager::SetYCbCrLayout(std::span<const float> Coefficients, std::uin
     }
     const auto valid = [](std::uint8_t v) { return v == 1 || v == 2 || v == 4; };
     if (!valid(Horizontal) || !valid(Vertical)) {
-        RaiseConversionError(SInvalidSubsampling);
+        RaiseConversionError(kMsgInvalidSubsampling);
     }
     if (Horizontal < Vertical) {
-        RaiseConversionError(SVerticalSubsampling);
+        RaiseConversionError(kMsgVerticalSubsampling);
     }
     horizontalSubsampling_ = Horizontal;
     verticalSubsampling_ = Vertical;
@@ -156,7 +156,7 @@ void TColorManager::SetYCbCrLayout(std::span<const float> Coefficients, std::uin
 void TColorManager::SelectConverter() {
     converter_ = nullptr;
     if (IsGrayOrIndexed(sourceModel_) != (targetModel_ == cmIndexed || targetModel_ == cmGray)) {
-        RaiseConversionError(SIndexedNotSupported);
+        RaiseConversionError(kMsgIndexedConversion);
     }
     SourceOptions = HasAlpha(sourceModel_) ? (SourceOptions | soAlpha) : (SourceOptions & ~soAlpha);
     TargetOptions = HasAlpha(targetModel_) ? (TargetOptions | soAlpha) : (TargetOptions & ~soAlpha);
@@ -209,7 +209,7 @@ void TColorManager::ConvertScanline(std::span<const void* const> Source, void* T
         SelectConverter();
     }
     if (converter_ == nullptr) {
-        RaiseConversionError(SNoConverter);
+        RaiseConversionError(kMsgNoConversionMethod);
     }
     converter_(*this, Source, Target, PixelCount, Mask);
 }
