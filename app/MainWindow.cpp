@@ -238,9 +238,10 @@ TProgressControl& T_Main::Progress() const {
     return *m_processing;
 }
 
+// The tree's current node: a click makes it current before it updates the
+// selection, and the change event must already see the new folder.
 QString T_Main::SelectedFolder() const {
-    const QModelIndexList selected = PathSelect->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? QString() : m_folders->FolderPath(selected.first());
+    return m_folders->FolderPath(PathSelect->currentIndex());
 }
 
 QString T_Main::PageLabel() const {

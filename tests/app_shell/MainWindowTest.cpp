@@ -5,13 +5,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "app/ImageControl.h"
@@ -119,6 +120,27 @@ TEST_F(MainWindowTest, SelectingAFolderSetsTheTitleToItsLastName) {
     EXPECT_EQ(main.SelectedFolder(), QDir::cleanPath(QDir::homePath()));
     EXPECT_EQ(main.Title->text(), QDir(QDir::homePath()).dirName());
     main.PathSelect->setCurrentIndex(root);
+    EXPECT_EQ(main.SelectedFolder(), QStringLiteral("/"));
+    EXPECT_TRUE(main.Title->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ClickingAFolderSetsTheTitleFromThatFolder) {
+    const QModelIndex desktop = main.PathSelect->model()->index(0, 0);
+    const QModelIndex home = main.PathSelect->model()->index(0, 0, desktop);
+    const QPoint at = main.PathSelect->visualRect(home).center();
+    QWidget* viewport = main.PathSelect->viewport();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+    EXPECT_EQ(main.PathSelect->currentIndex(), home);
+    EXPECT_EQ(main.Title->text(), QDir(QDir::homePath()).dirName());
+    // On a real display the view moves the current node before it selects
+    // it; the title must follow the current node even then.
+    const QModelIndex root = main.PathSelect->model()->index(1, 0, desktop);
+    main.PathSelect->selectionModel()->setCurrentIndex(root, QItemSelectionModel::NoUpdate);
     EXPECT_EQ(main.SelectedFolder(), QStringLiteral("/"));
     EXPECT_TRUE(main.Title->text().isEmpty());
 }
