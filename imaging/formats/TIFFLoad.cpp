@@ -1,6 +1,7 @@
 // Image data of the TIFF reader: color set-up, decoder choice, strips.
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -26,9 +27,10 @@ constexpr int PartialFlush = 1;
 constexpr std::uint32_t T4TwoDimensional = 1;
 constexpr std::uint32_t T4Uncompressed = 2;
 
-// The row converters read at most this many bytes per pixel (four 16-bit
-// samples); strip buffers keep that much slack after their last row so
-// that a directory that understates its samples cannot make them read past.
+// The row converters read and write at most this many bytes per pixel (four
+// 16-bit samples); strip buffers keep that much slack after their last row
+// so that a directory that understates its samples cannot make them read
+// past it.
 constexpr std::size_t MaxSourceBytesPerPixel = 8;
 
 [[noreturn]] void RefuseCompression() {
@@ -217,6 +219,8 @@ void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
     Properties.StripTotal = std::uint32_t(Offsets.size());
     std::vector<std::uint8_t> strip;
     std::vector<std::uint8_t> packed;
+    const std::size_t rowStride = std::size_t(RowStride());
+    std::vector<std::uint8_t> rowBuffer(std::max(rowStride, slack + 16));
     for (; Properties.StripCursor < Properties.StripTotal; ++Properties.StripCursor) {
         const std::uint32_t index = Properties.StripCursor;
         const std::int64_t position = StreamBase + std::int64_t(Offsets[index]);
@@ -256,9 +260,15 @@ void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
             if (predictor != nullptr && Properties.ImageWidth > 0) {
                 predictor(source, Properties.ImageWidth - 1);
             }
-            ColorManager.ConvertScanline(static_cast<const void*>(source),
-                                         ScanLine(std::int32_t(Properties.RowCursor)),
+            // Rows are converted in a buffer wide enough for any pixel the
+            // converters write, then copied: a directory whose sample layout
+            // does not match the bitmap's format cannot make them write past
+            // the bitmap's row.
+            std::uint8_t* target = ScanLine(std::int32_t(Properties.RowCursor));
+            std::memcpy(rowBuffer.data(), target, rowStride);
+            ColorManager.ConvertScanline(static_cast<const void*>(source), rowBuffer.data(),
                                          Properties.ImageWidth, 0xFF);
+            std::memcpy(target, rowBuffer.data(), rowStride);
             AdvanceRow();
         }
         strip = {};

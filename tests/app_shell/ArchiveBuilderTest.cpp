@@ -131,17 +131,26 @@ TEST(ArchiveBuilding, AFolderThatVanishesBeforeItsScanIsPassedOver) {
     EXPECT_EQ(Build(folder.Path(), progress), (QStringList{"/a.jpg", "/Keep/k.jpg"}));
 }
 
-TEST(ArchiveBuilding, AnUnreadableFolderIsPassedOverSilently) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop root";
-    }
-    ArchiveFolder folder({"a.jpg", "Locked/l.jpg", "Open/o.jpg"});
+// Root reads every folder, so the scan runs in a child process that has
+// given up root's rights where the test runs as root.
+TEST(ArchiveBuildingDeathTest, AnUnreadableFolderIsPassedOverSilently) {
+    ArchiveFolder folder({"a.jpg", "Locked/l.jpg", "Locked/Inner/i.jpg", "Open/o.jpg"});
+    const QByteArray root = QFile::encodeName(folder.Path());
     const QByteArray locked = QFile::encodeName(folder.Path() + QStringLiteral("/Locked"));
+    ASSERT_EQ(chmod(root.constData(), 0755), 0);
     ASSERT_EQ(chmod(locked.constData(), 0), 0);
-    TFakeProgress progress;
-    const QStringList list = Build(folder.Path(), progress);
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                _exit(2);
+            }
+            TFakeProgress progress;
+            const QStringList list = Build(folder.Path(), progress);
+            _exit(list == QStringList{"/a.jpg", "/Open/o.jpg"} ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     chmod(locked.constData(), 0755);
-    EXPECT_EQ(list, (QStringList{"/a.jpg", "/Open/o.jpg"}));
 }
 
 TEST(ArchiveBuilding, AMissingRootOrAnEmptyPathGivesAnEmptyArchive) {

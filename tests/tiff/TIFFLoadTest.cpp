@@ -282,6 +282,25 @@ TEST(TIFFLoad, ThunderScanStrips) {
     EXPECT_EQ(gray, (std::vector<int>{5, 5, 5, 5, 15, 15, 14, 13}));
 }
 
+// CIE L*a*b* with L* over the full byte range and signed a*, b*: neutral
+// samples come out gray, from black to white.
+TEST(TIFFLoad, NeutralLabSamplesAreGray) {
+    TTIFFBuilder b(true);
+    b.Basic(3, 1, 8, 3, 8).Strips({{0, 0, 0, 128, 0, 0, 255, 0, 0}});
+    const auto result = Load(b.Build());
+    ASSERT_EQ(result.Error, "");
+    EXPECT_EQ(result.Graphic->PixelFormat(), pf24bit);
+    const auto rgb = BitmapRGB(*result.Graphic);
+    EXPECT_LE(rgb[0], 2);
+    EXPECT_GE(rgb[6], 253);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        EXPECT_NEAR(rgb[i], rgb[i + 1], 2);
+        EXPECT_NEAR(rgb[i], rgb[i + 2], 2);
+    }
+    EXPECT_GT(rgb[3], 30);
+    EXPECT_LT(rgb[3], 200);
+}
+
 TEST(TIFFLoad, ColorManagerRefusalsSurface) {
     TTIFFBuilder bits;
     bits.Basic(2, 2, 32, 1, 1).Strips({std::vector<std::uint8_t>(16)});

@@ -28,7 +28,7 @@ TTempFolder::~TTempFolder() {
     std::filesystem::remove_all(folder_, ignored);
 }
 
-bool Run(const std::string& Command) {
+bool RunCommand(const std::string& Command) {
     return std::system((Command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
@@ -113,7 +113,7 @@ std::vector<std::uint8_t> ReferenceRGB(const std::string& Path) {
         // ImageMagick refuses some compressions that libtiff itself reads.
         TTempFolder folder;
         const std::string rgba = folder.Path("rgba.tif");
-        if (Run("tiff2rgba '" + Path + "' '" + rgba + "'")) {
+        if (RunCommand("tiff2rgba '" + Path + "' '" + rgba + "'")) {
             data = ConvertToRGB(rgba);
         }
     }

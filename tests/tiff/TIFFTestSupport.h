@@ -26,7 +26,7 @@ class TTempFolder {
 };
 
 // Runs a shell command; true when it exited with 0.
-bool Run(const std::string& Command);
+bool RunCommand(const std::string& Command);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& Path);
 void WriteFileBytes(const std::string& Path, const std::vector<std::uint8_t>& Bytes);

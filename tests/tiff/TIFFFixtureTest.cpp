@@ -1,0 +1,219 @@
+// Files written by ImageMagick and libtiff's tools at test time, loaded with
+// TTIFFGraphic and compared with ImageMagick's own reading of them.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "framework/Exceptions.h"
+#include "tests/tiff/TIFFTestSupport.h"
+
+namespace corvala {
+namespace {
+
+using namespace corvala::testing;
+
+constexpr int Width = 37;
+constexpr int Height = 23;
+
+// A deterministic picture with every channel changing.
+void WriteBase(const std::string& Path) {
+    std::ofstream file(Path, std::ios::binary);
+    file << "P6 " << Width << " " << Height << " 255\n";
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            file.put(char((x * 7 + y * 3) % 256));
+            file.put(char((y * 11) % 256));
+            file.put(char((255 - x * 6) % 256));
+        }
+    }
+}
+
+// Position of the entry of Tag in the first directory; 0 when absent.
+std::size_t FindEntry(const std::vector<std::uint8_t>& Bytes, std::uint16_t Tag) {
+    const bool mm = Bytes[0] == 'M';
+    const auto u16 = [&](std::size_t p) {
+        return mm ? std::uint16_t(Bytes[p] << 8 | Bytes[p + 1])
+                  : std::uint16_t(Bytes[p + 1] << 8 | Bytes[p]);
+    };
+    const auto u32 = [&](std::size_t p) {
+        return mm ? std::uint32_t(u16(p)) << 16 | u16(p + 2)
+                  : std::uint32_t(u16(p + 2)) << 16 | u16(p);
+    };
+    const std::size_t dir = u32(4);
+    for (std::size_t i = 0; i < u16(dir); ++i) {
+        const std::size_t entry = dir + 2 + 12 * i;
+        if (u16(entry) == Tag) {
+            return entry;
+        }
+    }
+    return 0;
+}
+
+// Sets a SHORT entry's value in place.
+void PatchShort(std::vector<std::uint8_t>& Bytes, std::uint16_t Tag, std::uint16_t Value) {
+    const std::size_t entry = FindEntry(Bytes, Tag);
+    ASSERT_NE(entry, 0u) << Tag;
+    if (Bytes[0] == 'M') {
+        Bytes[entry + 8] = std::uint8_t(Value >> 8);
+        Bytes[entry + 9] = std::uint8_t(Value);
+    } else {
+        Bytes[entry + 8] = std::uint8_t(Value);
+        Bytes[entry + 9] = std::uint8_t(Value >> 8);
+    }
+}
+
+// Renames a tag to one that nobody reads, so that it reads as absent.
+void HideTag(std::vector<std::uint8_t>& Bytes, std::uint16_t Tag) {
+    const std::size_t entry = FindEntry(Bytes, Tag);
+    ASSERT_NE(entry, 0u) << Tag;
+    Bytes[entry] = Bytes[entry + 1] = 0xFF;
+}
+
+class TIFFFixtures : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteBase(Path("base.ppm"));
+        ASSERT_TRUE(
+            RunCommand("convert " + Path("base.ppm") + " -compress none " + Path("rgb8.tif")));
+        ASSERT_TRUE(RunCommand("convert " + Path("base.ppm") + " -colorspace gray -compress none " +
+                               Path("gray8.tif")));
+        ASSERT_TRUE(RunCommand("convert " + Path("base.ppm") +
+                               " -colorspace gray -threshold 50% -depth 1 -compress none " +
+                               Path("gray1.tif")));
+    }
+    std::string Path(const std::string& Name) const { return folder_.Path(Name); }
+
+    // Makes the file with the command (where "IN" and "OUT" stand for the
+    // paths), then compares our load with ImageMagick's reading.
+    void Compare(const std::string& Name, const std::string& Command, int Tolerance) {
+        SCOPED_TRACE(Name + ": " + Command);
+        std::string command = Command;
+        for (const auto& [word, name] : {std::pair<std::string, std::string>{"OUT", Name},
+                                         {"RGB", "rgb8.tif"},
+                                         {"GRAY8", "gray8.tif"},
+                                         {"GRAY1", "gray1.tif"},
+                                         {"BASE", "base.ppm"}}) {
+            for (std::size_t at = command.find(word); at != std::string::npos;
+                 at = command.find(word)) {
+                command.replace(at, word.size(), Path(name));
+            }
+        }
+        ASSERT_TRUE(RunCommand(command));
+        CompareFile(Path(Name), Tolerance);
+    }
+
+    void CompareFile(const std::string& File, int Tolerance) {
+        std::unique_ptr<TTIFFGraphic> graphic;
+        try {
+            graphic = LoadTIFF(File);
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+        const auto expected = ReferenceRGB(File);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(graphic->Width(), Width);
+        EXPECT_EQ(graphic->Height(), Height);
+        EXPECT_LE(MaxDifference(BitmapRGB(*graphic), expected), Tolerance);
+    }
+
+    std::string LoadError(const std::vector<std::uint8_t>& Bytes) {
+        try {
+            LoadTIFF(Bytes);
+        } catch (const Exception& e) {
+            return std::string(e.ClassName()) + ": " + e.Message();
+        }
+        return "";
+    }
+
+    TTempFolder folder_;
+};
+
+TEST_F(TIFFFixtures, UncompressedLayouts) {
+    Compare("rgb8-ii.tif", "tiffcp -L RGB OUT", 0);
+    Compare("rgb8-mm.tif", "tiffcp -B RGB OUT", 0);
+    Compare("rgb16-mm.tif", "convert BASE -depth 16 -define tiff:endian=msb -compress none OUT", 1);
+    Compare("rgb16-ii.tif", "convert BASE -depth 16 -define tiff:endian=lsb -compress none OUT", 1);
+    Compare("rgba8.tif", "convert BASE -alpha set -channel A -fx i/w +channel -compress none OUT",
+            0);
+    Compare("gray1-copy.tif", "tiffcp GRAY1 OUT", 0);
+    Compare("gray4.tif", "convert GRAY8 -depth 4 -compress none OUT", 0);
+    Compare("gray8-copy.tif", "tiffcp GRAY8 OUT", 0);
+    Compare("gray16-mm.tif", "convert GRAY8 -depth 16 -define tiff:endian=msb -compress none OUT",
+            1);
+    Compare("palette4.tif", "convert BASE -colors 16 -type palette -depth 4 -compress none OUT", 0);
+    Compare("palette8.tif", "convert BASE -colors 200 -type palette -compress none OUT", 0);
+    Compare("cmyk.tif", "convert BASE -colorspace cmyk -compress none OUT", 1);
+    Compare("strips.tif", "tiffcp -r 5 RGB OUT", 0);
+}
+
+TEST_F(TIFFFixtures, MinIsWhite) {
+    for (const char* name : {"gray8.tif", "gray1.tif"}) {
+        SCOPED_TRACE(name);
+        auto bytes = ReadFileBytes(Path(name));
+        PatchShort(bytes, 262, 0);
+        const std::string file = Path(std::string("white-") + name);
+        WriteFileBytes(file, bytes);
+        CompareFile(file, 0);
+    }
+}
+
+TEST_F(TIFFFixtures, CompressedStrips) {
+    Compare("packbits.tif", "tiffcp -c packbits -r 7 RGB OUT", 0);
+    Compare("packbits-gray1.tif", "tiffcp -c packbits GRAY1 OUT", 0);
+    Compare("zip.tif", "tiffcp -c zip -r 6 RGB OUT", 0);
+    Compare("zip-predictor.tif", "tiffcp -c zip:2 -r 6 RGB OUT", 0);
+    Compare("zip-predictor-gray.tif", "tiffcp -c zip:2 GRAY8 OUT", 0);
+    Compare("zip-predictor-rgba.tif",
+            "convert BASE -alpha set -channel A -fx j/h +channel -compress zip "
+            "-define tiff:predictor=2 OUT",
+            0);
+    Compare("g3.tif", "tiffcp -c g3:1d -r 8 GRAY1 OUT", 0);
+    Compare("g3-fill.tif", "tiffcp -c g3:1d:fill GRAY1 OUT", 0);
+    Compare("g3-lsb.tif", "tiffcp -c g3:1d -f lsb2msb GRAY1 OUT", 0);
+    Compare("jpeg.tif", "tiffcp -c jpeg -r 16 RGB OUT", 0);
+}
+
+TEST_F(TIFFFixtures, DeflateUnderItsOtherCode) {
+    ASSERT_TRUE(RunCommand("tiffcp -c zip:2 -r 6 " + Path("rgb8.tif") + " " + Path("zip.tif")));
+    auto bytes = ReadFileBytes(Path("zip.tif"));
+    const auto expected = BitmapRGB(*LoadTIFF(bytes));
+    PatchShort(bytes, 259, 32946);
+    EXPECT_EQ(BitmapRGB(*LoadTIFF(bytes)), expected);
+}
+
+TEST_F(TIFFFixtures, JPEGChecks) {
+    ASSERT_TRUE(RunCommand("tiffcp -c jpeg -r 16 " + Path("rgb8.tif") + " " + Path("jpeg.tif")));
+    const auto bytes = ReadFileBytes(Path("jpeg.tif"));
+    auto noPlanar = bytes;
+    HideTag(noPlanar, 284);
+    EXPECT_EQ(LoadError(noPlanar), "EGraphicCompression: Improper JPEG component count.");
+    auto wrongRows = bytes;
+    const std::size_t rows = FindEntry(wrongRows, 278);
+    ASSERT_NE(rows, 0u);
+    wrongRows[rows + 8] = 8;  // RowsPerStrip 8 while the strips hold 16
+    EXPECT_EQ(LoadError(wrongRows), "EGraphicCompression: Improper JPEG strip/tile size.");
+}
+
+TEST_F(TIFFFixtures, RefusedSchemes) {
+    const std::string refused =
+        "EInvalidGraphic: Cannot load image. The compression scheme is not supported for "
+        "TIF/TIFF files.";
+    for (const char* option : {"lzw", "g4", "g3:2d"}) {
+        SCOPED_TRACE(option);
+        ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " " + Path("gray1.tif") + " " +
+                               Path("refused.tif")));
+        EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
+    }
+    EXPECT_EQ(LoadError(ReadFileBytes(TestDataTIFF("smallliz.tif"))), refused);
+
+    // Tiles load as an empty bitmap.
+    ASSERT_TRUE(RunCommand("tiffcp -t -w 16 -l 16 " + Path("rgb8.tif") + " " + Path("tiled.tif")));
+    const auto tiled = LoadTIFF(ReadFileBytes(Path("tiled.tif")));
+    EXPECT_EQ(tiled->Width(), 0);
+    EXPECT_EQ(tiled->Height(), 0);
+}
+
+}  // namespace
+}  // namespace corvala
