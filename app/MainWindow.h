@@ -26,6 +26,10 @@ class TImageControl;
 class TProgressControl;
 class T_Options;
 class T_Splash;
+class TPrintDialogs;
+
+// How a print run ended.
+enum class TPrintOutcome { poPrinted, poNoArchive, poDialogCancelled, poCancelled, poFailed };
 
 // The left panel of the main window is never narrower than this.
 inline constexpr int kMinLeftPanelWidth = 173;
@@ -48,6 +52,12 @@ class T_Main : public QMainWindow {
 
     // The windows that serve this one; created after it, as at start-up.
     void SetWindows(TProgressControl* processing, T_Options* options, T_Splash* splash);
+    // The print, page set-up and message dialogs; the platform's unless
+    // replaced (tests, batch printing).
+    void SetPrintDialogs(std::shared_ptr<TPrintDialogs> dialogs);
+    TPrintDialogs& PrintDialogs();
+    // The typeface the pages are drawn in, as the font dialog chooses it.
+    void SetFontName(const QString& family);
 
     // What the page layout and drawing read from the controls.
     int Rows() const;
@@ -77,6 +87,8 @@ class T_Main : public QMainWindow {
     void DrawPage(QPainter& canvas, qint32 page);
     void PreparePreviewPage();
     void RefreshPreview();
+    // Everything the Print button does, telling how it ended.
+    TPrintOutcome PrintArchive();
 
     // Event handlers, named after their controls.
     void FormShow();
@@ -165,6 +177,7 @@ class T_Main : public QMainWindow {
     T_Options* m_options = nullptr;
     T_Splash* m_splash = nullptr;
     bool m_shown = false;
+    std::shared_ptr<TPrintDialogs> m_printDialogs;
     int m_busy = 0;
 };
 

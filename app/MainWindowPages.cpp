@@ -1,7 +1,6 @@
 // The main window's pages: pagination, the preview page and its
 // navigation, drawing and printing.
 #include <QLabel>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <algorithm>
 
@@ -128,24 +127,6 @@ void T_Main::SpeedButton2Click() {
     }
     CurrentPage = PageCount;
     RefreshPreview();
-}
-
-// Printed by the printing work; like the other commands it is refused
-// while an operation runs.
-void T_Main::PrintBtnClick() {
-    if (Busy()) {
-        return;
-    }
-}
-
-void T_Main::Button1Click() {
-    if (Busy()) {
-        return;
-    }
-    QPageSetupDialog dialog(&Printer(), this);
-    if (dialog.exec() == QDialog::Accepted) {
-        RefreshPreview();
-    }
 }
 
 }  // namespace corvala

@@ -1,22 +1,28 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "app/BatchPrint.h"
 #include "app/MainWindow.h"
 #include "app/OptionsDialog.h"
 #include "app/PlatformReaders.h"
 #include "app/ProcessingDialog.h"
 #include "app/Resources.h"
 #include "app/SplashWindow.h"
+#include "app/WarningMessages.h"
 
 using namespace corvala;
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = RunCommandLine(argc, argv)) {
+        return *status;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvala"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvala"));
     QApplication::setDesktopFileName(QStringLiteral("corvala"));
     LoadResources();
     RegisterPlatformReaders();
+    ShowWarningsInMessageBoxes();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvala/corvala.png")));
 
     // The four windows, in this order; they live until the program ends.

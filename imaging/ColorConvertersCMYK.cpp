@@ -15,7 +15,9 @@ inline std::uint16_t InkToColor(std::uint16_t x, std::uint16_t k) {
         const auto t = static_cast<std::uint16_t>(x + k - MulDivWord(x, k, 65535));
         return ClampByte(255 - MulDivWord(t, 255, 65535));
     } else {
-        const std::uint8_t v = ClampByte(255 - x - k + MulDivWord(x, k, 255));
+        // 255 - x - k + (x * k) div 255 is ((255 - x)(255 - k)) div 255, never
+        // outside 0..255, so the clamp is left out of the hot loop.
+        const auto v = static_cast<std::uint8_t>(255 - x - k + MulDivWord(x, k, 255));
         return OutBytes == 2 ? Widen8To16(v) : v;
     }
 }

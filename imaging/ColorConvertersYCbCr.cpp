@@ -67,7 +67,7 @@ void RowYCbCr(const TColorManager& manager, std::span<const void* const> source,
     // The tables exist once a YCbCr or PhotoYCC converter was selected.
     if (manager.CrToRed().size() != 256 || manager.CbToBlue().size() != 256 ||
         manager.CrToGreen().size() != 256 || manager.CbToGreen().size() != 256) {
-        TColorManager::RaiseConversionError(SNoConverter);
+        TColorManager::RaiseConversionError(kMsgNoConversionMethod);
     }
     const TChromaTables tables{manager.CrToRed().data(), manager.CbToBlue().data(),
                                manager.CrToGreen().data(), manager.CbToGreen().data()};

@@ -4,7 +4,7 @@
 
 #include "framework/Exceptions.h"
 #include "imaging/ColorConverters.h"
-#include "imaging/ColorManagerMessages.h"
+#include "imaging/ImageMessages.h"
 
 namespace corvala {
 
@@ -66,7 +66,13 @@ TRowConverter PickGray(std::uint8_t source, std::uint8_t target) {
     return IsWideWidth(source) && IsWideWidth(target) ? RowGrayWide : nullptr;
 }
 
-TRowConverter PickByTarget(TColorModel target, TRowConverter toRGB, TRowConverter toBGR) {
+// Color routines handle 8- and 16-bit samples only; with other widths
+// there is no routine rather than one that silently writes nothing.
+TRowConverter PickByTarget(TColorModel target, std::uint8_t sourceBits, std::uint8_t targetBits,
+                           TRowConverter toRGB, TRowConverter toBGR) {
+    if (!IsWideWidth(sourceBits) || !IsWideWidth(targetBits)) {
+        return nullptr;
+    }
     if (IsRGBTarget(target)) {
         return toRGB;
     }
@@ -87,19 +93,19 @@ void TColorManager::RaiseConversionError(const std::string& Message) {
 }
 
 void TColorManager::SetSourceSampleBits(std::uint8_t Value) {
-    SetChecked(sourceSampleBits_, Value, 16, SInvalidSampleBits, changed_);
+    SetChecked(sourceSampleBits_, Value, 16, kMsgInvalidColorDepth, changed_);
 }
 
 void TColorManager::SetTargetSampleBits(std::uint8_t Value) {
-    SetChecked(targetSampleBits_, Value, 16, SInvalidSampleBits, changed_);
+    SetChecked(targetSampleBits_, Value, 16, kMsgInvalidColorDepth, changed_);
 }
 
 void TColorManager::SetSourceSampleCount(std::uint8_t Value) {
-    SetChecked(sourceSampleCount_, Value, 4, SInvalidSampleCount, changed_);
+    SetChecked(sourceSampleCount_, Value, 4, kMsgInvalidSampleCount, changed_);
 }
 
 void TColorManager::SetTargetSampleCount(std::uint8_t Value) {
-    SetChecked(targetSampleCount_, Value, 4, SInvalidSampleCount, changed_);
+    SetChecked(targetSampleCount_, Value, 4, kMsgInvalidSampleCount, changed_);
 }
 
 void TColorManager::SetSourceModel(TColorModel Value) {
@@ -138,10 +144,10 @@ void TColorManager::SetYCbCrLayout(std::span<const float> Coefficients, std::uin
     }
     const auto valid = [](std::uint8_t v) { return v == 1 || v == 2 || v == 4; };
     if (!valid(Horizontal) || !valid(Vertical)) {
-        RaiseConversionError(SInvalidSubsampling);
+        RaiseConversionError(kMsgInvalidSubsampling);
     }
     if (Horizontal < Vertical) {
-        RaiseConversionError(SVerticalSubsampling);
+        RaiseConversionError(kMsgVerticalSubsampling);
     }
     horizontalSubsampling_ = Horizontal;
     verticalSubsampling_ = Vertical;
@@ -150,7 +156,7 @@ void TColorManager::SetYCbCrLayout(std::span<const float> Coefficients, std::uin
 void TColorManager::SelectConverter() {
     converter_ = nullptr;
     if (IsGrayOrIndexed(sourceModel_) != (targetModel_ == cmIndexed || targetModel_ == cmGray)) {
-        RaiseConversionError(SIndexedNotSupported);
+        RaiseConversionError(kMsgIndexedConversion);
     }
     SourceOptions = HasAlpha(sourceModel_) ? (SourceOptions | soAlpha) : (SourceOptions & ~soAlpha);
     TargetOptions = HasAlpha(targetModel_) ? (TargetOptions | soAlpha) : (TargetOptions & ~soAlpha);
@@ -169,25 +175,25 @@ void TColorManager::SelectConverter() {
             break;
         case cmRGB:
         case cmRGBA:
-            converter_ = PickByTarget(targetModel_, RowRGBToRGB, RowRGBToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowRGBToRGB, RowRGBToBGR);
             break;
         case cmBGR:
         case cmBGRA:
-            converter_ = PickByTarget(targetModel_, RowBGRToRGB, RowBGRToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowBGRToRGB, RowBGRToBGR);
             break;
         case cmCMYK:
-            converter_ = PickByTarget(targetModel_, RowCMYKToRGB, RowCMYKToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowCMYKToRGB, RowCMYKToBGR);
             break;
         case cmCIELab:
-            converter_ = PickByTarget(targetModel_, RowLabToRGB, RowLabToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowLabToRGB, RowLabToBGR);
             break;
         case cmYCbCr:
             BuildYCbCrTables();
-            converter_ = PickByTarget(targetModel_, RowYCbCrToRGB, RowYCbCrToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowYCbCrToRGB, RowYCbCrToBGR);
             break;
         case cmPhotoYCC:
             BuildYCbCrTables();
-            converter_ = PickByTarget(targetModel_, RowPhotoYCCToRGB, RowPhotoYCCToBGR);
+            converter_ = PickByTarget(targetModel_, sb, tb, RowPhotoYCCToRGB, RowPhotoYCCToBGR);
             break;
         case cmUnknown:
         case cmCMY:
@@ -203,7 +209,7 @@ void TColorManager::ConvertScanline(std::span<const void* const> Source, void* T
         SelectConverter();
     }
     if (converter_ == nullptr) {
-        RaiseConversionError(SNoConverter);
+        RaiseConversionError(kMsgNoConversionMethod);
     }
     converter_(*this, Source, Target, PixelCount, Mask);
 }

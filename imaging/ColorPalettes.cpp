@@ -4,7 +4,7 @@
 
 #include "imaging/ColorComponents.h"
 #include "imaging/ColorManager.h"
-#include "imaging/ColorManagerMessages.h"
+#include "imaging/ImageMessages.h"
 
 namespace corvala {
 
@@ -36,7 +36,7 @@ TColorMapLayout MakeColorMapLayout(std::span<const void* const> planes, std::uin
     const std::size_t needed = kind >= 2 ? 3 : 1;
     if (planes.size() < needed ||
         std::any_of(planes.begin(), planes.begin() + needed, [](const void* p) { return !p; })) {
-        TColorManager::RaiseConversionError(SMissingPlanes);
+        TColorManager::RaiseConversionError(kMsgMissingPlanes);
     }
     if (kind >= 2) {
         for (int c = 0; c < 3; ++c) {

@@ -11,7 +11,7 @@
 
 #include "imaging/ColorComponents.h"
 #include "imaging/ColorManager.h"
-#include "imaging/ColorManagerMessages.h"
+#include "imaging/ImageMessages.h"
 
 namespace corvala {
 
@@ -44,11 +44,11 @@ inline void WithSourceAccess(std::span<const void* const> Source, bool Planar,
                              unsigned SamplesPerPixel, unsigned PlanesRead, Body&& body) {
     const std::size_t needed = Planar ? PlanesRead : 1;
     if (Source.size() < needed) {
-        TColorManager::RaiseConversionError(SMissingPlanes);
+        TColorManager::RaiseConversionError(kMsgMissingPlanes);
     }
     for (std::size_t k = 0; k < needed; ++k) {
         if (Source[k] == nullptr) {
-            TColorManager::RaiseConversionError(SMissingPlanes);
+            TColorManager::RaiseConversionError(kMsgMissingPlanes);
         }
     }
     if (Planar) {
@@ -71,7 +71,7 @@ inline void WithSourceAccess(std::span<const void* const> Source, bool Planar,
 // The first source plane, for routines that read only one.
 inline const std::uint8_t* FirstPlane(std::span<const void* const> Source) {
     if (Source.empty() || Source[0] == nullptr) {
-        TColorManager::RaiseConversionError(SMissingPlanes);
+        TColorManager::RaiseConversionError(kMsgMissingPlanes);
     }
     return static_cast<const std::uint8_t*>(Source[0]);
 }

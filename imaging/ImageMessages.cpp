@@ -48,6 +48,8 @@ const char kMsgVerticalSubsampling[] =
 const char kMsgIndexedConversion[] =
     "Conversion between indexed and non-indexed pixel formats is not supported.";
 const char kMsgNoConversionMethod[] = "Color conversion failed. Could not find a proper method.";
+const char kMsgMissingPlanes[] =
+    "Color conversion failed. Too few sample planes for the source layout.";
 
 const char kMsgLZ77Error[] = "LZ77 decompression error.";
 const char kMsgJPEGError[] = "JPEG error #%d";

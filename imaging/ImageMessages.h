@@ -45,6 +45,8 @@ extern const char kMsgInvalidSubsampling[];   // "Subsampling value is invalid. 
 extern const char kMsgVerticalSubsampling[];  // "Vertical subsampling value must be <= ..."
 extern const char kMsgIndexedConversion[];    // "Conversion between indexed and ..."
 extern const char kMsgNoConversionMethod[];   // "Color conversion failed. ..."
+// A row or palette was handed fewer sample planes than its layout reads.
+extern const char kMsgMissingPlanes[];
 
 // Decoder errors (EGraphicCompression unless noted).
 extern const char kMsgLZ77Error[];               // "LZ77 decompression error."

@@ -92,7 +92,9 @@ bool Protected(TState& State, TOperation Operation) {
 
 [[noreturn]] void RaiseJPEGError(TState& State) {
     const int code = State.Error.msg_code;
-    jpeg_abort_decompress(&State.Info);
+    if (State.Created) {
+        jpeg_abort_decompress(&State.Info);
+    }
     throw EInvalidGraphic(FormatMessage(kMsgJPEGError, {std::to_string(code)}));
 }
 
@@ -120,8 +122,10 @@ void TTIFFJPEGDecoder::BeginDecoding() {
     state.Error.output_message = OutputMessage;
     state.Error.reset_error_mgr = ResetErrorManager;
     state.Info.client_data = &state;
-    Call(state, [](TState& s) { jpeg_create_decompress(&s.Info); });
-    state.Created = true;
+    Call(state, [](TState& s) {
+        jpeg_create_decompress(&s.Info);
+        s.Created = true;
+    });
     state.Info.client_data = &state;
 
     const auto& subsampling = FProperties.ChromaSubsampling;

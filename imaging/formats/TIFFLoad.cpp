@@ -33,6 +33,46 @@ constexpr std::uint32_t T4Uncompressed = 2;
 // past it.
 constexpr std::size_t MaxSourceBytesPerPixel = 8;
 
+// Luma block size of subsampled YCbCr data outside JPEG; 0 when the data
+// holds one Y, Cb, Cr triple per pixel.
+struct TChromaBlocks {
+    std::uint32_t Horizontal = 0;
+    std::uint32_t Vertical = 0;
+};
+
+TChromaBlocks ChromaBlocksOf(const TImageProperties& Properties, TColorModel SourceModel) {
+    const auto& subsampling = Properties.ChromaSubsampling;
+    if (SourceModel != cmYCbCr || Properties.SampleBits != 8 || Properties.SampleCount != 3 ||
+        subsampling.size() < 2 || (subsampling[0] <= 1 && subsampling[1] <= 1)) {
+        return {};
+    }
+    return {std::max<std::uint32_t>(subsampling[0], 1), std::max<std::uint32_t>(subsampling[1], 1)};
+}
+
+void SpreadChromaBlocks(const std::vector<std::uint8_t>& Blocks, std::vector<std::uint8_t>& Rows,
+                        std::uint32_t RowCount, std::uint32_t Width, const TChromaBlocks& Chroma) {
+    const std::size_t h = Chroma.Horizontal;
+    const std::size_t v = Chroma.Vertical;
+    const std::size_t unit = h * v + 2;
+    const std::size_t blocksPerRow = (std::size_t(Width) + h - 1) / h;
+    const std::size_t rowBytes = std::size_t(Width) * 3;
+    std::size_t at = 0;
+    for (std::size_t top = 0; top < RowCount; top += v) {
+        for (std::size_t block = 0; block < blocksPerRow; ++block, at += unit) {
+            const std::uint8_t cb = Blocks[at + h * v];
+            const std::uint8_t cr = Blocks[at + h * v + 1];
+            for (std::size_t j = 0; j < v && top + j < RowCount; ++j) {
+                for (std::size_t i = 0; i < h && block * h + i < Width; ++i) {
+                    std::uint8_t* pixel = &Rows[(top + j) * rowBytes + (block * h + i) * 3];
+                    pixel[0] = Blocks[at + j * h + i];
+                    pixel[1] = cb;
+                    pixel[2] = cr;
+                }
+            }
+        }
+    }
+}
+
 [[noreturn]] void RefuseCompression() {
     RaiseLoadErrorFmt(kMsgNotSupported, {kMsgCompressionScheme, kFormatNameTIFF});
 }
@@ -219,6 +259,8 @@ void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
     Properties.StripTotal = std::uint32_t(Offsets.size());
     std::vector<std::uint8_t> strip;
     std::vector<std::uint8_t> packed;
+    std::vector<std::uint8_t> blocks;
+    const TChromaBlocks chroma = ChromaBlocksOf(Properties, ColorManager.SourceModel());
     const std::size_t rowStride = std::size_t(RowStride());
     std::vector<std::uint8_t> rowBuffer(std::max(rowStride, slack + 16));
     for (; Properties.StripCursor < Properties.StripTotal; ++Properties.StripCursor) {
@@ -237,6 +279,23 @@ void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
         }
         strip.assign(std::size_t(stripSize) + slack, 0);
 
+        // Subsampled YCbCr is stored in blocks of h x v luma samples and one
+        // Cb and Cr; it is spread to one Y, Cb, Cr triple per pixel first.
+        const std::uint64_t storedSize =
+            chroma.Horizontal > 0
+                ? (std::uint64_t(rows) + chroma.Vertical - 1) / chroma.Vertical *
+                      ((std::uint64_t(Properties.ImageWidth) + chroma.Horizontal - 1) /
+                       chroma.Horizontal) *
+                      (std::uint64_t(chroma.Horizontal) * chroma.Vertical + 2)
+                : stripSize;
+        if (storedSize > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
+            RaiseLoadErrorFmt(kMsgInvalidFormat, {kFormatNameTIFF});
+        }
+        std::vector<std::uint8_t>& stored = chroma.Horizontal > 0 ? blocks : strip;
+        if (chroma.Horizontal > 0) {
+            blocks.assign(std::size_t(storedSize), 0);
+        }
+
         // Data beyond the end of the stream is simply not there.
         const std::int64_t available = std::max<std::int64_t>(0, streamSize - position);
         if (Decoder) {
@@ -247,11 +306,15 @@ void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
             packed.assign(std::size_t(size), 0);
             Stream.Read(packed.data(), size);
             std::uint8_t* input = packed.data();
-            std::uint8_t* output = strip.data();
-            Decoder->Decode(input, output, std::int32_t(size), std::int32_t(stripSize));
+            std::uint8_t* output = stored.data();
+            Decoder->Decode(input, output, std::int32_t(size), std::int32_t(storedSize));
             packed = {};
         } else {
-            Stream.Read(strip.data(), std::min<std::int64_t>(std::int64_t(stripSize), available));
+            Stream.Read(stored.data(), std::min<std::int64_t>(std::int64_t(storedSize), available));
+        }
+        if (chroma.Horizontal > 0) {
+            SpreadChromaBlocks(blocks, strip, rows, Properties.ImageWidth, chroma);
+            blocks = {};
         }
 
         for (std::size_t row = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "app/Pagination.h"
 #include "app/PreviewGeometry.h"
 
@@ -171,6 +173,9 @@ TEST(Pagination, Table) {
         // heading in pagination, so page 2 holds 6 more.
         {"continuing folder", Files({{"/", 13}}), 3, 2, {5, 11, 12}},
         {"many folders", Files({{"/a/", 1}, {"/b/", 1}, {"/c/", 1}, {"/d/", 1}}), 3, 6, {1, 3}},
+        // The second folder's heading would put its row at the last row's
+        // lower half as the page is drawn: it starts page 2 instead.
+        {"heading at the last row", Files({{"/", 4}, {"/b/", 2}}), 3, 2, {3, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,6 +185,37 @@ TEST(Pagination, Table) {
         if (!c.ends.empty()) {
             EXPECT_EQ(p.PageEnds, c.ends);
         }
+    }
+}
+
+// Every row that the drawing of a page places lies within the page's rows,
+// and no page is empty, whatever the folders look like.
+TEST(Pagination, EveryDrawnRowFitsItsPage) {
+    std::mt19937 random(20261213);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int rows = 1 + int(random() % 6);
+        const int columns = 1 + int(random() % 4);
+        QStringList files;
+        const int folders = 1 + int(random() % 6);
+        for (int f = 0; f < folders; ++f) {
+            const int count = 1 + int(random() % 9);
+            for (int i = 0; i < count; ++i) {
+                files << QString("/d%1/f%2.jpg").arg(f).arg(i);
+            }
+        }
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << rows << " x " << columns);
+        const TPagination p = Paginate(files, rows, columns);
+        for (std::int32_t page = 1; page <= p.PageCount; ++page) {
+            std::int32_t first = 0, last = 0;
+            ASSERT_TRUE(p.PageFiles(page, first, last)) << "page " << page << " is empty";
+            TRowCursor cursor(0.5, columns);
+            for (std::int32_t t = first; t <= last; ++t) {
+                cursor.EnterFolder(EntryFolder(files[t]));
+                ASSERT_LE(cursor.RowPosition(), rows) << "page " << page << ", file " << t;
+                cursor.AdvanceColumn();
+            }
+        }
+        EXPECT_EQ(p.PageEnds[std::size_t(p.PageCount - 1)], files.size() - 1);
     }
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include "app/ArchiveBuilder.h"
 #include "app/ImageControl.h"

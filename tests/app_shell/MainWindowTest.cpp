@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPageLayout>
@@ -143,6 +144,46 @@ TEST_F(MainWindowTest, ClickingAFolderSetsTheTitleFromThatFolder) {
     main.PathSelect->selectionModel()->setCurrentIndex(root, QItemSelectionModel::NoUpdate);
     EXPECT_EQ(main.SelectedFolder(), QStringLiteral("/"));
     EXPECT_TRUE(main.Title->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ResizingGreysThePreviewUntilTheNextRefresh) {
+    // With no pages the blank page simply follows the new size.
+    main.resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(main.Preview->Shown().size(), main.Preview->size());
+    for (int i = 0; i < 30; ++i) {
+        main.FileList.append(QStringLiteral("/img%1.jpg").arg(i));
+    }
+    main.Button3Click();
+    ASSERT_GT(main.PageCount, 0);
+    main.resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_TRUE(main.Preview->Shown().isNull());
+    main.Button3Click();
+    EXPECT_EQ(main.Preview->Shown().size(), main.Preview->size());
+}
+
+TEST_F(MainWindowTest, TheFontDialogsTypefaceIsTakenOnlyWhenConfirmed) {
+    for (const bool confirm : {false, true}) {
+        bool driven = false;
+        QTimer::singleShot(0, &main, [&] {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            driven = dialog != nullptr;
+            if (driven) {
+                dialog->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 12));
+                confirm ? dialog->accept() : dialog->reject();
+            } else if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                other->reject();
+            }
+        });
+        main.Button2Click();
+        if (!driven) {
+            GTEST_SKIP() << "the platform shows its own font dialog";
+        }
+        EXPECT_EQ(main.FontName(),
+                  confirm ? QStringLiteral("DejaVu Serif") : QStringLiteral("Tahoma"))
+            << confirm;
+    }
 }
 
 TEST(TitleFromPath, IsTheTextAfterTheLastSeparator) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "ColorTestSupport.h"
 
 namespace corvala {
@@ -57,8 +59,6 @@ TEST(ColorManagerRows, RGBFamily) {
          0xFF,
          {255, 0, 186, 128}},
         {"no pixels", {cmRGB, cmBGR}, {}, 0, 0xFF, {E, E, E}},
-        {"4-bit samples are left alone", {cmRGB, cmBGR, 4, 8}, {1, 2, 3}, 1, 0xFF, {E, E, E}},
-        {"12-bit target is left alone", {cmRGB, cmBGR, 8, 12}, {1, 2, 3}, 1, 0xFF, {E, E, E}},
     });
 }
 
@@ -178,6 +178,26 @@ TEST(ColorManagerRows, CMYK) {
          0xFF,
          Words({0, 65535, 64535})},
     });
+}
+
+TEST(ColorManagerRows, CMYKMatchesTheClampedFormulaForEveryInkPair) {
+    TColorManager cm;
+    cm.SetSourceModel(cmCMYK);
+    cm.SetTargetModel(cmRGB);
+    for (int k = 0; k < 256; ++k) {
+        Bytes source;
+        for (int x = 0; x < 256; ++x) {
+            source.insert(source.end(), {std::uint8_t(x), 0, 255, std::uint8_t(k)});
+        }
+        Bytes target(256 * 3);
+        cm.ConvertScanline(source.data(), target.data(), 256, 0xFF);
+        for (int x = 0; x < 256; ++x) {
+            const int expected = std::clamp(255 - x - k + x * k / 255, 0, 255);
+            ASSERT_EQ(target[size_t(3 * x)], expected) << x << " " << k;
+            ASSERT_EQ(target[size_t(3 * x + 1)], 255 - k);
+            ASSERT_EQ(target[size_t(3 * x + 2)], 0);
+        }
+    }
 }
 
 TEST(ColorManagerRows, CMYKPlanesOnlyWithFourAddresses) {

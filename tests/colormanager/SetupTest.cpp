@@ -279,6 +279,11 @@ TEST(ColorManagerSetup, ConverterSelection) {
         {cmGray, cmGray, 3, 8, nullptr},
         {cmIndexed, cmIndexed, 8, 6, nullptr},
         {cmIndexed, cmIndexed, 12, 8, nullptr},
+        {cmRGB, cmBGR, 4, 8, nullptr},
+        {cmRGBA, cmRGB, 8, 12, nullptr},
+        {cmCMYK, cmBGR, 1, 8, nullptr},
+        {cmCIELab, cmBGR, 8, 4, nullptr},
+        {cmYCbCr, cmRGB, 2, 8, nullptr},
         {cmIndexed, cmIndexed, 16, 12, nullptr},
         {cmGray, cmGray, 12, 16, nullptr},
     };

@@ -186,6 +186,9 @@ TEST_F(TIFFFixtures, DeflateUnderItsOtherCode) {
 TEST_F(TIFFFixtures, JPEGChecks) {
     ASSERT_TRUE(RunCommand("tiffcp -c jpeg -r 16 " + Path("rgb8.tif") + " " + Path("jpeg.tif")));
     const auto bytes = ReadFileBytes(Path("jpeg.tif"));
+    // The decoder delivers blue, green, red bytes whatever the photometric
+    // interpretation says.
+    EXPECT_EQ(LoadTIFF(bytes)->ColorManager.SourceModel(), cmBGR);
     auto noPlanar = bytes;
     HideTag(noPlanar, 284);
     EXPECT_EQ(LoadError(noPlanar), "EGraphicCompression: Improper JPEG component count.");

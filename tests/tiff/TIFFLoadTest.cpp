@@ -247,14 +247,25 @@ TEST(TIFFLoad, ModifiedHuffmanStrips) {
     const std::vector<std::uint8_t> row2 = {0x35, 0x01, 0x00};  // 00110101 0000100 (black 10)
     std::vector<std::uint8_t> plain = row1;
     plain.insert(plain.end(), row2.begin(), row2.end());
-    std::vector<std::uint8_t> aligned = row1;
-    aligned.insert(aligned.end(), row2.begin(), row2.end());
     const std::vector<std::uint8_t> expected = {255, 255, 255, 0, 0, 0, 0, 0, 0, 0,
                                                 0,   0,   0,   0, 0, 0, 0, 0, 0, 0};
-    for (std::uint32_t compression : {2u, 32771u}) {
-        SCOPED_TRACE(compression);
+    std::vector<std::uint8_t> reversed;
+    for (std::uint8_t byte : plain) {
+        std::uint8_t mirrored = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((byte >> bit) & 1) {
+                mirrored = std::uint8_t(mirrored | (0x80 >> bit));
+            }
+        }
+        reversed.push_back(mirrored);
+    }
+    for (const auto& [compression, fillOrder] :
+         {std::pair<std::uint32_t, std::uint32_t>{2, 1}, {32771, 1}, {2, 2}}) {
+        SCOPED_TRACE(compression * 10 + fillOrder);
         TTIFFBuilder b;
-        b.Basic(10, 2, 1, 1, 0, compression).Strips({plain});
+        b.Basic(10, 2, 1, 1, 0, compression)
+            .Short(266, fillOrder)
+            .Strips({fillOrder == 2 ? reversed : plain});
         const auto result = Load(b.Build());
         ASSERT_EQ(result.Error, "");
         EXPECT_EQ(result.Graphic->PixelFormat(), pf1bit);
@@ -280,6 +291,29 @@ TEST(TIFFLoad, ThunderScanStrips) {
         gray.push_back(rgb[i] / 17);
     }
     EXPECT_EQ(gray, (std::vector<int>{5, 5, 5, 5, 15, 15, 14, 13}));
+}
+
+// Subsampled YCbCr outside JPEG: blocks of h x v luma samples with one Cb
+// and Cr each, partial blocks at the right and bottom edges.
+TEST(TIFFLoad, SubsampledYCbCrBlocksSpreadToPixels) {
+    // 3 x 3 pixels, 2 x 2 blocks: two block columns, two block rows, each
+    // block Y00 Y01 Y10 Y11 Cb Cr with neutral chroma.
+    const std::vector<std::uint8_t> data = {
+        10, 20, 40, 50, 128, 128, 30, 99, 60, 99, 128, 128,
+        70, 80, 99, 99, 128, 128, 90, 99, 99, 99, 128, 128,
+    };
+    TTIFFBuilder b;
+    b.Basic(3, 3, 8, 3, 6).Add(530, 3, {2, 2}).Strips({data});
+    const auto result = Load(b.Build());
+    ASSERT_EQ(result.Error, "");
+    const auto rgb = BitmapRGB(*result.Graphic);
+    std::vector<int> gray;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        EXPECT_EQ(rgb[i], rgb[i + 1]);
+        EXPECT_EQ(rgb[i], rgb[i + 2]);
+        gray.push_back(rgb[i]);
+    }
+    EXPECT_EQ(gray, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
 }
 
 // CIE L*a*b* with L* over the full byte range and signed a*, b*: neutral

@@ -51,6 +51,15 @@ TEST(TIFFReference, SharedTestFilesMatchAnIndependentReader) {
     }
 }
 
+// Uncompressed YCbCr with 2 x 1 subsampling, from a camera. ImageMagick
+// takes its samples as they lie; libtiff's RGBA interface upsamples them.
+TEST(TIFFReference, SubsampledYCbCrMatchesLibtiff) {
+    const std::string path = TestDataTIFF("dscf0013.tif");
+    const auto expected = LibtiffRGB(path);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_LE(MaxDifference(BitmapRGB(*LoadTIFF(path)), expected), 1);
+}
+
 // ThunderScan: libtiff drops a run that ends exactly at the end of a row
 // (its bound check is off by one) and leaves there what its row buffer held
 // before; we write the run. Everything else must agree.

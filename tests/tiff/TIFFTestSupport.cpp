@@ -107,6 +107,13 @@ std::vector<std::uint8_t> ConvertToRGB(const std::string& Path) {
 
 }  // namespace
 
+std::vector<std::uint8_t> LibtiffRGB(const std::string& Path) {
+    TTempFolder folder;
+    const std::string rgba = folder.Path("rgba.tif");
+    return RunCommand("tiff2rgba '" + Path + "' '" + rgba + "'") ? ConvertToRGB(rgba)
+                                                                 : std::vector<std::uint8_t>{};
+}
+
 std::vector<std::uint8_t> ReferenceRGB(const std::string& Path) {
     auto data = ConvertToRGB(Path);
     if (data.empty()) {

@@ -41,6 +41,9 @@ std::vector<std::uint8_t> BitmapRGB(const TBitmap& Bitmap);
 // The first image of a file as ImageMagick reads it (through libtiff): red,
 // green, blue bytes per pixel; empty when ImageMagick cannot read it.
 std::vector<std::uint8_t> ReferenceRGB(const std::string& Path);
+// The same through libtiff's own RGBA interface (tiff2rgba), which also
+// upsamples subsampled YCbCr data.
+std::vector<std::uint8_t> LibtiffRGB(const std::string& Path);
 // The largest difference between two equally long sample lists (255 when
 // the lengths differ).
 int MaxDifference(const std::vector<std::uint8_t>& A, const std::vector<std::uint8_t>& B);

@@ -254,5 +254,20 @@ TEST(DecodeToolProcessTest, APngOfTheSuiteDecodesWhenItsReaderExists) {
     std::remove(output.c_str());
 }
 
+// Windows bitmaps come through the application's platform reader, linked
+// into the tool only when the application is built.
+TEST(DecodeToolProcessTest, ABitmapDecodesWhenThePlatformReaderIsLinked) {
+    const std::string input = kTestData + "/bmp/g/rgb24.bmp";
+    const std::string output = TempPath("rgb24.pam");
+    const auto r = RunTool("'" + input + "' '" + output + "'");
+    if (r.exitCode == 1 && r.err.rfind("NoReader: ", 0) == 0) {
+        GTEST_SKIP() << "tool built without the application";
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string pam = ReadFile(output);
+    EXPECT_EQ(pam.rfind("P7\nWIDTH 127\nHEIGHT 64\nDEPTH 4\n", 0), 0u);
+    std::remove(output.c_str());
+}
+
 }  // namespace
 }  // namespace corvala

@@ -8,6 +8,7 @@
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
 #include "imaging/ImageGraphic.h"
+#include "imaging/WarningHook.h"
 #include "tools/decode/PamWriter.h"
 #include "tools/decode/PropertiesText.h"
 
@@ -152,6 +153,16 @@ int RunDecodeTool(const std::vector<std::string>& args, std::ostream& out, std::
         err << "corvala-decode: " << error << '\n' << kDecodeUsage;
         return kExitUsage;
     }
+    // A reader's warnings (a JPEG strip that ends early) go to the error
+    // stream; the tool never waits for anyone to answer them.
+    const TWarningHook previousHook =
+        SetWarningHook([&err](const std::string& caption, const std::string& text) {
+            err << caption << ": " << text << '\n';
+        });
+    struct TRestoreHook {
+        TWarningHook hook;
+        ~TRestoreHook() { SetWarningHook(std::move(hook)); }
+    } restoreHook{previousHook};
     try {
         std::unique_ptr<TGraphic> reader = MakeReader(*options);
         if (options->info) {

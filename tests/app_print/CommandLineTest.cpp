@@ -1,0 +1,106 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace corvala {
+namespace {
+
+QStringList Args(const char* line) {
+    return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts);
+}
+
+TEST(CommandLineTest, NoArgumentsOrToolkitOptionsStartTheWindows) {
+    EXPECT_EQ(ParseCommandLine({}).Kind, TCommandKind::ckWindows);
+    EXPECT_EQ(ParseCommandLine(Args("-platform xcb")).Kind, TCommandKind::ckWindows);
+    EXPECT_EQ(ParseCommandLine(Args("-style fusion")).Kind, TCommandKind::ckWindows);
+}
+
+TEST(CommandLineTest, HelpAndVersion) {
+    EXPECT_EQ(ParseCommandLine(Args("--help")).Kind, TCommandKind::ckHelp);
+    EXPECT_EQ(ParseCommandLine(Args("-h")).Kind, TCommandKind::ckHelp);
+    EXPECT_EQ(ParseCommandLine(Args("--print-to-pdf a.pdf --help")).Kind, TCommandKind::ckHelp);
+    EXPECT_EQ(ParseCommandLine(Args("--version")).Kind, TCommandKind::ckVersion);
+    EXPECT_TRUE(UsageText(QStringLiteral("corvala")).contains(QStringLiteral("--print-to-pdf")));
+}
+
+TEST(CommandLineTest, DefaultsAreTheWindowsStartingValues) {
+    const TCommandLine command = ParseCommandLine(Args("--print-to-pdf out.pdf /photos"));
+    ASSERT_EQ(command.Kind, TCommandKind::ckPrintToPdf) << command.Error.toStdString();
+    const TBatchOptions& batch = command.Batch;
+    EXPECT_EQ(batch.OutputFile, QStringLiteral("out.pdf"));
+    EXPECT_EQ(batch.Folder, QStringLiteral("/photos"));
+    EXPECT_FALSE(batch.Title.has_value());
+    EXPECT_EQ(batch.Rows, 10);
+    EXPECT_EQ(batch.Columns, 6);
+    EXPECT_EQ(batch.FontName, QStringLiteral("Tahoma"));
+    EXPECT_FALSE(batch.PrintFacing);
+    EXPECT_TRUE(batch.PrintPageNum);
+    EXPECT_TRUE(batch.Paper.isEmpty());
+    EXPECT_FALSE(batch.Landscape);
+    EXPECT_EQ(batch.FromPage, 0);
+}
+
+TEST(CommandLineTest, ReadsEveryOption) {
+    const TCommandLine command = ParseCommandLine(
+        {QStringLiteral("--title"), QStringLiteral("Summer 2003"), QStringLiteral("--rows=3"),
+         QStringLiteral("--cols"), QStringLiteral("30"), QStringLiteral("--font"),
+         QStringLiteral("DejaVu Serif"), QStringLiteral("--facing"),
+         QStringLiteral("--no-page-numbers"), QStringLiteral("--paper"), QStringLiteral("letter"),
+         QStringLiteral("--landscape"), QStringLiteral("--pages"), QStringLiteral("2-4"),
+         QStringLiteral("Photos/2003"), QStringLiteral("--print-to-pdf=sheets.pdf")});
+    ASSERT_EQ(command.Kind, TCommandKind::ckPrintToPdf) << command.Error.toStdString();
+    const TBatchOptions& batch = command.Batch;
+    EXPECT_EQ(batch.Title, QStringLiteral("Summer 2003"));
+    EXPECT_EQ(batch.Rows, 3);
+    EXPECT_EQ(batch.Columns, 30);
+    EXPECT_EQ(batch.FontName, QStringLiteral("DejaVu Serif"));
+    EXPECT_TRUE(batch.PrintFacing);
+    EXPECT_FALSE(batch.PrintPageNum);
+    EXPECT_EQ(batch.Paper, QStringLiteral("letter"));
+    EXPECT_TRUE(batch.Landscape);
+    EXPECT_EQ(batch.FromPage, 2);
+    EXPECT_EQ(batch.ToPage, 4);
+    EXPECT_EQ(batch.Folder, QStringLiteral("Photos/2003"));
+    EXPECT_EQ(batch.OutputFile, QStringLiteral("sheets.pdf"));
+}
+
+TEST(CommandLineTest, AnEmptyTitleAndOddNamesAreKept) {
+    const TCommandLine command =
+        ParseCommandLine({QStringLiteral("--print-to-pdf"), QStringLiteral("a.pdf"),
+                          QStringLiteral("--title="), QStringLiteral("--"), QStringLiteral("-x")});
+    ASSERT_EQ(command.Kind, TCommandKind::ckPrintToPdf) << command.Error.toStdString();
+    EXPECT_EQ(command.Batch.Title, QString());
+    EXPECT_EQ(command.Batch.Folder, QStringLiteral("-x"));
+    EXPECT_EQ(ParseCommandLine(Args("--print-to-pdf a.pdf --pages 5 f")).Batch.ToPage, 5);
+}
+
+TEST(CommandLineTest, UsageErrors) {
+    const char* const lines[] = {
+        "somefolder",
+        "--print-to-pdf",
+        "--print-to-pdf a.pdf",
+        "--print-to-pdf a.pdf one two",
+        "--print-to-pdf a.pdf --rows 0 f",
+        "--print-to-pdf a.pdf --rows 31 f",
+        "--print-to-pdf a.pdf --cols 31 f",
+        "--print-to-pdf a.pdf --cols -1 f",
+        "--print-to-pdf a.pdf --rows ten f",
+        "--print-to-pdf a.pdf --pages 5-3 f",
+        "--print-to-pdf a.pdf --pages 0-3 f",
+        "--print-to-pdf a.pdf --pages 1-2-3 f",
+        "--print-to-pdf a.pdf --pages x f",
+        "--print-to-pdf a.pdf --paper Napkin f",
+        "--print-to-pdf a.pdf --frobnicate f",
+        "--print-to-pdf a.pdf --facing=yes f",
+        "--print-to-pdf a.pdf f --rows",
+        "--rows 3 f",
+    };
+    for (const char* line : lines) {
+        const TCommandLine command = ParseCommandLine(Args(line));
+        EXPECT_EQ(command.Kind, TCommandKind::ckUsageError) << line;
+        EXPECT_FALSE(command.Error.isEmpty()) << line;
+    }
+}
+
+}  // namespace
+}  // namespace corvala

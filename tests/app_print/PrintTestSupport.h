@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "app/PrintDialogs.h"
+#include "app/ProgressControl.h"
+
+namespace corvala::testing {
+
+// The progress dialog as the test drives it; onPump runs at each pump and
+// may cancel, as the user's Cancel button would.
+class TPrintProgress : public TProgressControl {
+  public:
+    bool running = false;
+    QStringList messages;
+    std::function<void(TPrintProgress&)> onPump;
+
+    void Show() override { running = true; }
+    void Close() override { running = false; }
+    bool Running() const override { return running; }
+    void SetMessage(const QString& text) override { messages.append(text); }
+    void SetProgress(int) override {}
+    void HideProgress() override {}
+    void BringToFront() override {}
+    void ProcessMessages() override {
+        if (onPump) {
+            onPump(*this);
+        }
+    }
+    QString Message() const { return messages.isEmpty() ? QString() : messages.last(); }
+};
+
+// Dialogs answered by the test: the print dialog leaves the test's range on
+// the printer, as QPrintDialog does.
+class TFakeDialogs : public TPrintDialogs {
+  public:
+    bool acceptPrint = true;
+    QPrinter::PrintRange range = QPrinter::AllPages;
+    int fromPage = 0;
+    int toPage = 0;
+    int printDialogRuns = 0;
+    int minPage = -1;
+    int maxPage = -1;
+    bool acceptPageSetup = true;
+    std::function<void(QPrinter&)> onPageSetup;
+    QStringList captions;
+    QStringList texts;
+
+    bool ExecPrintDialog(QPrinter& printer, int min, int max) override {
+        ++printDialogRuns;
+        minPage = min;
+        maxPage = max;
+        printer.setPrintRange(range);
+        if (fromPage > 0) {
+            printer.setFromTo(fromPage, toPage);
+        }
+        return acceptPrint;
+    }
+    bool ExecPageSetupDialog(QPrinter& printer) override {
+        if (acceptPageSetup && onPageSetup) {
+            onPageSetup(printer);
+        }
+        return acceptPageSetup;
+    }
+    void ShowMessage(const QString& caption, const QString& text) override {
+        captions.append(caption);
+        texts.append(text);
+    }
+};
+
+// Runs a poppler tool and returns its standard output.
+inline QString RunTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+inline int PdfPageCount(const QString& pdf) {
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    for (const QString& line : info.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("Pages:"))) {
+            return line.mid(6).trimmed().toInt();
+        }
+    }
+    return -1;
+}
+
+inline QString PdfTitle(const QString& pdf) {
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    for (const QString& line : info.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("Title:"))) {
+            return line.mid(6).trimmed();
+        }
+    }
+    return QString();
+}
+
+// The text of one page (1-based), in the order it was drawn.
+inline QString PdfPageText(const QString& pdf, int page) {
+    return RunTool(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-raw"), QStringLiteral("-f"), QString::number(page),
+                    QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+}
+
+// An empty file: an archive entry that prints as a caption over a blank cell.
+inline void Touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+}
+
+}  // namespace corvala::testing
