@@ -1,19 +1,13 @@
-// Loads arbitrary bytes as a PNG file: the reader must fail cleanly with its
-// own errors, never touch memory outside its buffers.
+// Loads arbitrary bytes with the PNG reader: it must fail cleanly with
+// its own errors and never touch memory outside its buffers.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/Exceptions.h"
-#include "framework/Stream.h"
+#include "fuzz/FuzzSupport.h"
 #include "imaging/formats/PNGGraphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    corvala::TMemoryStream stream(data, size);
-    corvala::TPNGGraphic reader;
-    try {
-        reader.LoadFromStream(stream);
-    } catch (const corvala::Exception&) {
-    }
+    corvala::fuzz::LoadReader<corvala::TPNGGraphic>(data, size);
     return 0;
 }
