@@ -1,5 +1,7 @@
 #include "imaging/formats/PSDLayout.h"
 
+#include <cstdint>
+
 #include "imaging/ImageGraphic.h"
 #include "imaging/formats/PSDHeader.h"
 
@@ -70,16 +72,40 @@ TPSDLayout MakePSDLayout(const TImageProperties& properties) {
     return layout;
 }
 
+namespace {
+
+// Products and sums of non-negative sizes, held at the largest value
+// instead of overflowing.
+std::int64_t Mul(std::int64_t a, std::int64_t b) {
+    std::int64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? INT64_MAX : product;
+}
+
+std::int64_t Add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? INT64_MAX : sum;
+}
+
+}  // namespace
+
+std::int64_t TPSDLayout::PlaneSize() const {
+    return Mul(RowBytes, Height);
+}
+
+std::int64_t TPSDLayout::RowCountEntries() const {
+    return Mul(Height, FileChannels);
+}
+
 std::int64_t TPSDLayout::MinimumDataBytes() const {
-    const std::int64_t shownRows = Height * ShownChannels;
+    const std::int64_t shownRows = Mul(Height, ShownChannels);
     if (PackBits) {
         const std::int64_t leastPackedRow = 2 * ((RowBytes + 127) / 128);
-        return RowCountEntries() * 2 + shownRows * leastPackedRow;
+        return Add(Mul(RowCountEntries(), 2), Mul(shownRows, leastPackedRow));
     }
     if (Kind == lkPlanar) {
-        return FileChannels * PlaneSize();
+        return Mul(FileChannels, PlaneSize());
     }
-    return shownRows * RowBytes;
+    return Mul(shownRows, RowBytes);
 }
 
 bool IsReadablePSDLayout(const TPSDLayout& layout) {

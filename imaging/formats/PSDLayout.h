@@ -34,9 +34,11 @@ struct TPSDLayout {
     std::int64_t RowBytes = 0;
     bool PackBits = false;
 
-    std::int64_t PlaneSize() const { return RowBytes * Height; }
+    // Sizes that cannot be represented come out as the largest value, which
+    // no stream holds.
+    std::int64_t PlaneSize() const;
     // Packed byte count table: one 16-bit entry per row of every channel.
-    std::int64_t RowCountEntries() const { return Height * FileChannels; }
+    std::int64_t RowCountEntries() const;
     // The least number of image data bytes a complete document of this
     // layout holds: every shown row present (at best 2 packed bytes per
     // 128 bytes of row), raw planar data with all its channels.

@@ -77,6 +77,10 @@ void TPSDGraphic::ReadSingleChannel(TStream& Stream, const TPSDLayout& Layout,
     }
     for (std::int32_t y = 0; y < Height(); ++y) {
         std::uint8_t* target = direct ? ScanLine(y) : row.data();
+        if (packed && !direct) {
+            // The row buffer is reused: a short row must not show the last.
+            std::memset(target, 0, row.size());
+        }
         if (packed) {
             packed->Expand(*Decoder, std::size_t(y), target, Layout.RowBytes);
         } else {

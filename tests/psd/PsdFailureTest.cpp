@@ -105,6 +105,23 @@ std::vector<FailureCase> FailureCases() {
                   d.height = 900000;
               }),
          "EReadError", kReadError},
+        {"sizes beyond 64-bit products",
+         with(Rgb(0),
+              [](auto& d) {
+                  d.width = d.height = 0xFFFFFFFFu;
+                  d.depth = 16;
+              }),
+         "EReadError", kReadError},
+        {"packed sizes beyond 64-bit products",
+         with(Rgb(1),
+              [](auto& d) {
+                  d.width = d.height = 0xFFFFFFFFu;
+                  d.depth = 16;
+                  d.channels = 0xFF;
+                  d.planes.clear();
+                  d.rowCounts = std::vector<std::uint16_t>(8, 2);
+              }),
+         "EReadError", kReadError},
         {"image wider than the file holds", with(Rgb(0), [](auto& d) { d.width = 0x80000000u; }),
          "EReadError", kReadError},
     };

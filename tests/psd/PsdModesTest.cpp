@@ -298,5 +298,32 @@ TEST(PsdModesTest, PackedPlanesThatExpandShortLeaveTheRestBlack) {
     }
 }
 
+TEST(PsdModesTest, PackedGray16RowsThatExpandShortDoNotRepeatTheRowAbove) {
+    // Row 1 holds one 16-bit sample; the other pixels of that row show black.
+    auto doc = Document(1, 16, {MakePlane(2 * W, H, [](std::size_t x, std::size_t y) {
+                            return GrayValue(x / 2, y) | 1;
+                        })});
+    doc.compression = 1;
+    std::vector<std::uint16_t> counts;
+    std::vector<std::uint8_t> packed;
+    for (std::size_t y = 0; y < H; ++y) {
+        auto row = PackBitsEncode(doc.planes[0].data() + y * 2 * W, 2 * W);
+        if (y == 1) {
+            row = {0x01, 0x42, 0x42};
+        }
+        counts.push_back(std::uint16_t(row.size()));
+        packed.insert(packed.end(), row.begin(), row.end());
+    }
+    doc.rowCounts = counts;
+    doc.planes.clear();
+    auto bytes = doc.Build();
+    bytes.insert(bytes.end(), packed.begin(), packed.end());
+    const auto image = LoadPsd(bytes);
+    for (std::size_t x = 0; x < W; ++x) {
+        EXPECT_EQ(PixelColor(*image, int(x), 1), Gray(x == 0 ? 0x42 : 0)) << x;
+        EXPECT_EQ(PixelColor(*image, int(x), 2), Gray(GrayValue(x, 2) | 1)) << x;
+    }
+}
+
 }  // namespace
 }  // namespace corvala::psdtest

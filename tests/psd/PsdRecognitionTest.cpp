@@ -4,6 +4,7 @@
 #include "PsdWriter.h"
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
+#include "imaging/ReaderFactory.h"
 
 namespace corvala::psdtest {
 namespace {
@@ -73,6 +74,16 @@ TEST(PsdRecognitionTest, ImageEmbeddedInALargerStreamLoadsFromItsPosition) {
     reader.LoadFromStream(stream);
     EXPECT_EQ(reader.Width(), 2);
     EXPECT_EQ(reader.ScanLine(1)[1], 4);
+}
+
+TEST(PsdRecognitionTest, PhotoshopExtensionsGetThisReader) {
+    for (const char* name : {"a/b/Layers.PSD", "old.pdd"}) {
+        auto graphic = CreateReader(ReaderKindForFileName(name));
+        ASSERT_NE(dynamic_cast<TPSDGraphic*>(graphic.get()), nullptr) << name;
+        graphic->LoadFromFile(FixturePath("rgb_rle.psd"));
+        EXPECT_EQ(graphic->Width(), 40);
+        EXPECT_EQ(graphic->PixelBitmap().PixelFormat(), pf24bit);
+    }
 }
 
 }  // namespace
