@@ -2,8 +2,9 @@
 # Corvala's developer entry point.
 #   scripts/dev.sh run [ARGS...]  install what is missing, build, start Corvala
 #   scripts/dev.sh test           install what is missing, build, run every test
-# Build folders: build/ (the program and the whole suite) and build-asan/
-# (the imaging library's tests under AddressSanitizer and UBSan).
+# Build folders: build/ (the program and the whole suite), build-asan/
+# (the imaging library's tests under AddressSanitizer and UBSan) and
+# build-fuzz/ (the fuzz targets, run briefly over their seeds).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,6 +40,8 @@ case "$cmd" in
   test)
     scripts/install-deps.sh
     export QT_QPA_PLATFORM=offscreen
+    # A short fuzz run of every reader and decoder (about 20 s each).
+    scripts/fuzz-smoke.sh 20
     # Sanitizer build of the imaging library and its tests first, so that the
     # main suite's CTest summary is the last thing printed.
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVALA_SANITIZE=ON \

@@ -9,7 +9,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
-testdata=${CORVALA_TESTDATA_DIR:-/work/shared/testdata}
+# The shared test images, where CMake looks for them by default (next to the
+# checkout, or next to the folder of worktrees).
+testdata=${CORVALA_TESTDATA_DIR:-}
+if [ -z "$testdata" ]; then
+  testdata=$root/../shared/testdata
+  [ -d "$testdata" ] || testdata=$root/../../shared/testdata
+fi
+testdata=$(cd "$testdata" 2>/dev/null && pwd || echo "$testdata")
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 

@@ -1,0 +1,68 @@
+// Inputs that once crashed or hung a reader (found by the fuzz targets),
+// kept under tests/<format>/regressions/: each loads, and decodes where the
+// format decodes lazily, or fails with one of the library's exceptions.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "framework/Exceptions.h"
+#include "framework/JPEGImage.h"
+#include "framework/Stream.h"
+#include "imaging/formats/PNGGraphic.h"
+#include "imaging/formats/PSDGraphic.h"
+#include "imaging/formats/TIFFGraphic.h"
+
+namespace corvala {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class TReader>
+void Load(TStream& Stream) {
+    TReader reader;
+    reader.LoadFromStream(Stream);
+}
+
+void LoadAndDecodeJPEG(TStream& Stream) {
+    TJPEGImage image;
+    image.LoadFromStream(Stream);
+    image.PixelBitmap();
+}
+
+TEST(RegressionFiles, LoadOrFailCleanly) {
+    const struct {
+        const char* Folder;
+        std::function<void(TStream&)> Load;
+    } formats[] = {
+        {"png", Load<TPNGGraphic>},
+        {"tiff", Load<TTIFFGraphic>},
+        {"psd", Load<TPSDGraphic>},
+        {"jpeg", LoadAndDecodeJPEG},
+    };
+    for (const auto& format : formats) {
+        const fs::path folder =
+            fs::path(CORVALA_SOURCE_DIR) / "tests" / format.Folder / "regressions";
+        if (!fs::is_directory(folder)) {
+            continue;
+        }
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            SCOPED_TRACE(entry.path().string());
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+            TMemoryStream stream(bytes);
+            try {
+                format.Load(stream);
+            } catch (const Exception&) {
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvala
