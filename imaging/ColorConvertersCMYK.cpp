@@ -46,23 +46,11 @@ void RunCMYKRow(const TColorManager& manager, std::span<const void* const> sourc
 
 void RowCMYK(const TColorManager& manager, std::span<const void* const> source, void* target,
              std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
-    const std::uint8_t sb = manager.SourceSampleBits();
-    const std::uint8_t tb = manager.TargetSampleBits();
-    if (!IsColorWidth(sb) || !IsColorWidth(tb) || pixelCount == 0) {
-        return;
-    }
     auto* t = static_cast<std::uint8_t*>(target);
-    const bool swap = (manager.SourceOptions & soSwapBytes) != 0;
-    if (sb == 8) {
-        tb == 8 ? RunCMYKRow<1, false, 1>(manager, source, t, pixelCount, mask, bgr)
-                : RunCMYKRow<1, false, 2>(manager, source, t, pixelCount, mask, bgr);
-    } else if (tb == 8) {
-        swap ? RunCMYKRow<2, true, 1>(manager, source, t, pixelCount, mask, bgr)
-             : RunCMYKRow<2, false, 1>(manager, source, t, pixelCount, mask, bgr);
-    } else {
-        swap ? RunCMYKRow<2, true, 2>(manager, source, t, pixelCount, mask, bgr)
-             : RunCMYKRow<2, false, 2>(manager, source, t, pixelCount, mask, bgr);
-    }
+    WithSampleWidths(manager, pixelCount, [&](auto in, auto swap, auto out) {
+        RunCMYKRow<decltype(in)::value, decltype(swap)::value, decltype(out)::value>(
+            manager, source, t, pixelCount, mask, bgr);
+    });
 }
 
 }  // namespace

@@ -89,23 +89,11 @@ void RunLabRow(const TColorManager& manager, std::span<const void* const> source
 
 void RowLab(const TColorManager& manager, std::span<const void* const> source, void* target,
             std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
-    const std::uint8_t sb = manager.SourceSampleBits();
-    const std::uint8_t tb = manager.TargetSampleBits();
-    if (!IsColorWidth(sb) || !IsColorWidth(tb) || pixelCount == 0) {
-        return;
-    }
     auto* t = static_cast<std::uint8_t*>(target);
-    const bool swap = (manager.SourceOptions & soSwapBytes) != 0;
-    if (sb == 8) {
-        tb == 8 ? RunLabRow<1, false, 1>(manager, source, t, pixelCount, mask, bgr)
-                : RunLabRow<1, false, 2>(manager, source, t, pixelCount, mask, bgr);
-    } else if (tb == 8) {
-        swap ? RunLabRow<2, true, 1>(manager, source, t, pixelCount, mask, bgr)
-             : RunLabRow<2, false, 1>(manager, source, t, pixelCount, mask, bgr);
-    } else {
-        swap ? RunLabRow<2, true, 2>(manager, source, t, pixelCount, mask, bgr)
-             : RunLabRow<2, false, 2>(manager, source, t, pixelCount, mask, bgr);
-    }
+    WithSampleWidths(manager, pixelCount, [&](auto in, auto swap, auto out) {
+        RunLabRow<decltype(in)::value, decltype(swap)::value, decltype(out)::value>(
+            manager, source, t, pixelCount, mask, bgr);
+    });
 }
 
 }  // namespace

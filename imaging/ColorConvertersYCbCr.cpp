@@ -59,30 +59,17 @@ void RunYCbCrRow(const TColorManager& manager, const TChromaTables& tables,
 
 void RowYCbCr(const TColorManager& manager, std::span<const void* const> source, void* target,
               std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
-    const std::uint8_t sb = manager.SourceSampleBits();
-    const std::uint8_t tb = manager.TargetSampleBits();
-    if (!IsColorWidth(sb) || !IsColorWidth(tb) || pixelCount == 0) {
-        return;
-    }
-    // The tables exist once a YCbCr or PhotoYCC converter was selected.
-    if (manager.CrToRed().size() != 256 || manager.CbToBlue().size() != 256 ||
-        manager.CrToGreen().size() != 256 || manager.CbToGreen().size() != 256) {
-        TColorManager::RaiseConversionError(kMsgNoConversionMethod);
-    }
-    const TChromaTables tables{manager.CrToRed().data(), manager.CbToBlue().data(),
-                               manager.CrToGreen().data(), manager.CbToGreen().data()};
-    auto* t = static_cast<std::uint8_t*>(target);
-    const bool swap = (manager.SourceOptions & soSwapBytes) != 0;
-    if (sb == 8) {
-        tb == 8 ? RunYCbCrRow<1, false, 1>(manager, tables, source, t, pixelCount, mask, bgr)
-                : RunYCbCrRow<1, false, 2>(manager, tables, source, t, pixelCount, mask, bgr);
-    } else if (tb == 8) {
-        swap ? RunYCbCrRow<2, true, 1>(manager, tables, source, t, pixelCount, mask, bgr)
-             : RunYCbCrRow<2, false, 1>(manager, tables, source, t, pixelCount, mask, bgr);
-    } else {
-        swap ? RunYCbCrRow<2, true, 2>(manager, tables, source, t, pixelCount, mask, bgr)
-             : RunYCbCrRow<2, false, 2>(manager, tables, source, t, pixelCount, mask, bgr);
-    }
+    WithSampleWidths(manager, pixelCount, [&](auto in, auto swap, auto out) {
+        // The tables exist once a YCbCr or PhotoYCC converter was selected.
+        if (manager.CrToRed().size() != 256 || manager.CbToBlue().size() != 256 ||
+            manager.CrToGreen().size() != 256 || manager.CbToGreen().size() != 256) {
+            TColorManager::RaiseConversionError(kMsgNoConversionMethod);
+        }
+        const TChromaTables tables{manager.CrToRed().data(), manager.CbToBlue().data(),
+                                   manager.CrToGreen().data(), manager.CbToGreen().data()};
+        RunYCbCrRow<decltype(in)::value, decltype(swap)::value, decltype(out)::value>(
+            manager, tables, source, static_cast<std::uint8_t*>(target), pixelCount, mask, bgr);
+    });
 }
 
 }  // namespace

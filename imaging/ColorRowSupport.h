@@ -112,6 +112,29 @@ inline bool IsColorWidth(std::uint8_t bits) {
     return bits == 8 || bits == 16;
 }
 
+// Calls Body(in, swap, out) with, as compile-time constants, the bytes of a
+// source sample (1 or 2), whether 16-bit source samples are byte-swapped,
+// and the bytes of a target sample. Widths the colour routines do not handle
+// and empty rows call nothing, leaving the row alone.
+template <class Body>
+inline void WithSampleWidths(const TColorManager& manager, std::uint32_t pixelCount, Body&& body) {
+    const std::uint8_t sb = manager.SourceSampleBits();
+    const std::uint8_t tb = manager.TargetSampleBits();
+    if (!IsColorWidth(sb) || !IsColorWidth(tb) || pixelCount == 0) {
+        return;
+    }
+    using One = std::integral_constant<unsigned, 1>;
+    using Two = std::integral_constant<unsigned, 2>;
+    const bool swap = (manager.SourceOptions & soSwapBytes) != 0;
+    if (sb == 8) {
+        tb == 8 ? body(One{}, std::false_type{}, One{}) : body(One{}, std::false_type{}, Two{});
+    } else if (tb == 8) {
+        swap ? body(Two{}, std::true_type{}, One{}) : body(Two{}, std::false_type{}, One{});
+    } else {
+        swap ? body(Two{}, std::true_type{}, Two{}) : body(Two{}, std::false_type{}, Two{});
+    }
+}
+
 // Calls Body(std::integral_constant<std::size_t, step>) with the byte step
 // of a target pixel: three samples, or four when the target has alpha.
 template <unsigned Bytes, class Body>
