@@ -57,7 +57,7 @@ for target in "${targets[@]}"; do
       echo "fuzz-smoke: $target: seed $path not found" >&2
     fi
   done <"fuzz/$target.seeds"
-  options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -jobs=1 -workers=1
+  options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10
            -print_final_stats=1 -artifact_prefix="build-fuzz/$target-")
   dict=fuzz/$(dictionary "$target").dict
   [ -f "$dict" ] && options+=(-dict="$dict")
