@@ -86,7 +86,7 @@ std::vector<ModeCase> ModeCases() {
                      [](std::size_t x, std::size_t y) { return Gray(GrayValue(x, y)); }});
     {
         auto doc = Document(8, 8, {grayPlane});
-        doc.colorModeData.assign(524, 0x7E);  // the duotone specification
+        doc.colorModeData.assign(524, 0x7E);  // the duotone settings block
         cases.push_back({"duotone", doc, pf8bit,
                          [](std::size_t x, std::size_t y) { return Gray(GrayValue(x, y)); }});
     }
