@@ -23,6 +23,7 @@
 #include "app/PlatformReaders.h"
 #include "app/ProgressControl.h"
 #include "framework/JPEGImage.h"
+#include "tests/support/FakeProgress.h"
 
 namespace {
 
@@ -33,18 +34,6 @@ QTemporaryDir* gFolder = nullptr;
 QStringList gFiles;
 double gDrawSeconds = 0;
 double gDecodeSeconds = 0;
-
-class TQuietProgress : public TProgressControl {
-  public:
-    void Show() override {}
-    void Close() override {}
-    bool Running() const override { return true; }
-    void SetMessage(const QString&) override {}
-    void SetProgress(int) override {}
-    void HideProgress() override {}
-    void BringToFront() override {}
-    void ProcessMessages() override {}
-};
 
 // 60 photographs of 3000 x 2000 made with ImageMagick: one plasma fractal
 // and three variants of it, so that the files are not all alike.
@@ -77,7 +66,7 @@ bool MakeFolder() {
 }
 
 void BM_DrawPreviewPage(benchmark::State& state) {
-    TQuietProgress progress;
+    testing::TFakeProgress progress;
     TPageContext context;
     context.FileList = gFiles;
     context.RootFolder = gFolder->path();

@@ -18,6 +18,7 @@
 #include "app/OptionsDialog.h"
 #include "app/PrintDialogs.h"
 #include "app/ProgressControl.h"
+#include "tests/support/FakeProgress.h"
 
 namespace {
 
@@ -25,21 +26,6 @@ using namespace corvala;
 
 constexpr int kPages = 10;
 constexpr int kFilesPerPage = 60;
-
-class TQuietProgress : public TProgressControl {
-  public:
-    void Show() override { m_running = true; }
-    void Close() override { m_running = false; }
-    bool Running() const override { return m_running; }
-    void SetMessage(const QString&) override {}
-    void SetProgress(int) override {}
-    void HideProgress() override {}
-    void BringToFront() override {}
-    void ProcessMessages() override {}
-
-  private:
-    bool m_running = false;
-};
 
 class TAllPages : public TPrintDialogs {
   public:
@@ -59,9 +45,10 @@ QStringList MakePhotos(const QString& folder) {
     const QString tiffs[] = {"pc260001.tif", "caspian.tif"};
     for (const QString& tiff : tiffs) {
         const QString name = folder + u'/' + tiff.section(u'.', 0, 0) + QStringLiteral(".jpg");
-        if (QProcess::execute(QStringLiteral("convert"),
-                              {data + QStringLiteral("/tiff/") + tiff, QStringLiteral("-quality"),
-                               QStringLiteral("90"), QStringLiteral("-depth"), QStringLiteral("8"), name}) == 0) {
+        if (QProcess::execute(
+                QStringLiteral("convert"),
+                {data + QStringLiteral("/tiff/") + tiff, QStringLiteral("-quality"),
+                 QStringLiteral("90"), QStringLiteral("-depth"), QStringLiteral("8"), name}) == 0) {
             photos.append(name);
         }
     }
@@ -91,7 +78,7 @@ void BM_PrintTenPagesToPdf(benchmark::State& state) {
                     root + QStringLiteral("/photo%1.jpg").arg(i, 4, 10, QChar(u'0')));
     }
 
-    TQuietProgress progress;
+    testing::TFakeProgress progress;
     T_Main main;
     T_Options options(&main);
     main.SetWindows(&progress, &options, nullptr);

@@ -27,26 +27,12 @@
 #include "app/PageRenderer.h"
 #include "app/Pagination.h"
 #include "app/ProgressControl.h"
+#include "tests/support/FakeProgress.h"
 
 namespace corvala {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TQuietProgress : public TProgressControl {
-  public:
-    void Show() override { running_ = true; }
-    void Close() override { running_ = false; }
-    bool Running() const override { return running_; }
-    void SetMessage(const QString&) override {}
-    void SetProgress(int) override {}
-    void HideProgress() override {}
-    void BringToFront() override {}
-    void ProcessMessages() override {}
-
-  private:
-    bool running_ = true;
-};
 
 const char* const kExtensions[] = {".jpg", ".JPEG", ".png", ".tif", ".TIFF",
                                    ".psd", ".pdd",  ".bmp", ".dib", ".rle"};
@@ -113,7 +99,7 @@ TEST(HostileFolder, BuildsDrawsAndPrintsWithoutChangingAFile) {
     fs::create_symlink(root + "/nowhere.jpg", root + "/dangling.jpg");
     const auto before = Checksums(root);
 
-    TQuietProgress progress;
+    testing::TFakeProgress progress;
     QStringList files;
     BuildFileList(QString::fromStdString(root), progress, files);
     EXPECT_GE(files.size(), 40);

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "tests/app_shell/FakeProgress.h"
+#include "tests/support/FakeProgress.h"
 
 namespace corvala {
 namespace {

@@ -7,7 +7,7 @@
 
 namespace corvala::testing {
 
-// A progress control driven by the test: it counts the pumps, can run a
+// A progress control driven by a test or benchmark: it counts the pumps, can run a
 // step at each, and can cancel at a chosen pump as the user's Cancel would.
 class TFakeProgress : public TProgressControl {
   public:
