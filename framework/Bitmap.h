@@ -52,7 +52,14 @@ class TBitmap : public TGraphic {
   public:
     // Upper bounds that no header can talk the bitmap past.
     static constexpr std::int32_t kMaxDimension = 1'000'000;
+#ifdef CORVALA_FUZZING
+    // Fuzz builds cap the pixels at 1 MiB: an input claiming a huge image then
+    // fails in microseconds instead of zeroing a gigabyte, so that millions of
+    // executions fit in hours. Every other step of a load is the same.
+    static constexpr std::int64_t kMaxPixelBytes = std::int64_t(1) << 20;
+#else
     static constexpr std::int64_t kMaxPixelBytes = std::int64_t(1) << 30;
+#endif
 
     TBitmap() = default;
     ~TBitmap() override = default;

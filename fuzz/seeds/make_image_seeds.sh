@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Writes small TIFF and JPEG seeds (a few hundred bytes to 2 KB each, one per
+# compression, colour model and layout the readers handle) with ImageMagick
+# and libtiff's tiffcp. Small seeds keep each fuzz execution short; the large
+# sample images still seed the runs through the .seeds lists.
+#   fuzz/seeds/make_image_seeds.sh [TESTDATA_DIR]
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+testdata=${1:-${CORVALA_TESTDATA_DIR:-$here/../../../shared/testdata}}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+convert "$testdata/tiff/depth/flower-rgb-contig-08.tif" -resize 24x16 rgb.tif
+convert rgb.tif -colorspace gray gray.tif
+convert rgb.tif -colors 16 -type palette pal.tif
+convert rgb.tif -colorspace cmyk cmyk.tif
+convert rgb.tif -alpha set -channel A -evaluate set 50% rgba.tif
+convert rgb.tif -depth 16 rgb16.tif
+convert rgb.tif -threshold 50% -type bilevel -depth 1 mono.tif
+convert "$testdata/tiff/g3test.tif" -crop 200x30+400+300 +repage -type bilevel -depth 1 fax.tif
+
+out=$here/tiff
+rm -rf "$out" && mkdir -p "$out"
+cp rgb.tif cmyk.tif rgba.tif rgb16.tif pal.tif "$out/"
+for c in none packbits zip zip:2 jpeg lzw lzw:2; do
+  name=${c/:/_}
+  tiffcp -c "$c" rgb.tif "$out/rgb-$name.tif"
+  tiffcp -p separate -c "$c" rgb.tif "$out/rgbplanar-$name.tif"
+done
+for c in none packbits zip jpeg; do
+  tiffcp -c "$c" gray.tif "$out/gray-$c.tif"
+done
+tiffcp -c packbits pal.tif "$out/pal-packbits.tif"
+tiffcp -c zip cmyk.tif "$out/cmyk-zip.tif"
+tiffcp -c zip:2 rgb16.tif "$out/rgb16-zip_2.tif"
+tiffcp -t -w 16 -l 16 rgb.tif "$out/rgb-tiles.tif"
+for c in none packbits g3 g3:fill; do
+  tiffcp -c "$c" mono.tif "$out/mono-${c/:/_}.tif"
+done
+tiffcp -c g3 fax.tif "$out/fax-g3.tif"
+tiffcp -c g3:fill fax.tif "$out/fax-g3_fill.tif"
+
+out=$here/jpeg
+rm -rf "$out" && mkdir -p "$out"
+convert rgb.tif -quality 80 "$out/rgb.jpg"
+convert rgb.tif -quality 80 -interlace JPEG "$out/progressive.jpg"
+convert rgb.tif -colorspace gray -quality 80 "$out/gray.jpg"
+convert rgb.tif -colorspace cmyk -quality 80 "$out/cmyk.jpg"
+convert rgb.tif -sampling-factor 1x1 -quality 95 "$out/rgb-444.jpg"
+convert rgb.tif -define jpeg:restart-interval=1 -quality 80 "$out/restart.jpg"
+convert -size 1x1 xc:red "$out/one-pixel.jpg"
