@@ -1,20 +1,26 @@
 // A folder of everything that can go wrong: every image extension holding
 // random bytes, empty files, truncated pictures, odd names (spaces, quotes,
 // bytes that are not UTF-8, 250 characters), a symbolic link loop, a
-// dangling link and a file deleted between the build and the drawing. The
-// archive builds, every page draws, the batch print writes a PDF, and no
-// file of the folder is changed.
+// dangling link, a file and a folder nobody may read, a file deleted between
+// the build and the drawing, and ten thousand small pictures in one folder.
+// The archive builds, every page draws, the batch print writes a PDF with
+// every readable name's caption, and no file of the folder is changed.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,11 +69,19 @@ std::map<std::string, QByteArray> Checksums(const std::string& Root) {
     return sums;
 }
 
-TEST(HostileFolder, BuildsDrawsAndPrintsWithoutChangingAFile) {
-    QTemporaryDir work;
-    ASSERT_TRUE(work.isValid());
-    const std::string root = (work.path() + "/hostile").toStdString();
-    fs::create_directories(root + "/sub dir");
+// A small valid PNG, for the folder of many pictures.
+std::string TinyPng() {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+void MakeHostileFolder(const std::string& Root) {
+    fs::create_directories(Root + "/sub dir");
     std::mt19937 random(7);
     auto noise = [&](std::size_t Size) {
         std::string bytes(Size, '\0');
@@ -77,12 +91,12 @@ TEST(HostileFolder, BuildsDrawsAndPrintsWithoutChangingAFile) {
         return bytes;
     };
     for (const char* extension : kExtensions) {
-        WriteRaw(root + "/random" + extension, noise(3000));
-        WriteRaw(root + "/empty" + extension, "");
-        WriteRaw(root + "/sub dir/it's \"quoted\" and spaced" + extension, noise(100));
-        WriteRaw(root + "/latin\xE9\xFF" + extension, noise(500));
+        WriteRaw(Root + "/random" + extension, noise(3000));
+        WriteRaw(Root + "/empty" + extension, "");
+        WriteRaw(Root + "/sub dir/it's \"quoted\" and spaced" + extension, noise(100));
+        WriteRaw(Root + "/latin\xE9\xFF" + extension, noise(500));
     }
-    WriteRaw(root + "/" + std::string(246, 'n') + ".png", noise(64));
+    WriteRaw(Root + "/" + std::string(246, 'n') + ".png", noise(64));
     // Truncated real pictures of each format the shared test images have.
     const std::string testdata = CORVALA_TESTDATA_DIR;
     for (const char* name : {"pngsuite/basn2c08.png", "tiff/jello.tif", "psd/gray1.psd",
@@ -90,29 +104,60 @@ TEST(HostileFolder, BuildsDrawsAndPrintsWithoutChangingAFile) {
         const std::string bytes = ReadRaw(testdata + "/" + name);
         if (!bytes.empty()) {
             const std::string base = fs::path(name).filename().string();
-            WriteRaw(root + "/half-" + base, bytes.substr(0, bytes.size() / 2));
-            WriteRaw(root + "/tiny-" + base, bytes.substr(0, 40));
+            WriteRaw(Root + "/half-" + base, bytes.substr(0, bytes.size() / 2));
+            WriteRaw(Root + "/tiny-" + base, bytes.substr(0, 40));
         }
     }
-    WriteRaw(root + "/doomed.png", noise(200));
-    fs::create_directory_symlink("..", root + "/sub dir/loop");
-    fs::create_symlink(root + "/nowhere.jpg", root + "/dangling.jpg");
-    const auto before = Checksums(root);
+    WriteRaw(Root + "/doomed.png", noise(200));
+    fs::create_directory_symlink("..", Root + "/sub dir/loop");
+    fs::create_symlink(Root + "/nowhere.jpg", Root + "/dangling.jpg");
 
+    const std::string png = TinyPng();
+    WriteRaw(Root + "/locked.png", png);
+    fs::create_directories(Root + "/Locked dir");
+    WriteRaw(Root + "/Locked dir/hidden.jpg", png);
+    fs::create_directories(Root + "/many");
+    for (int i = 0; i < 10000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/many/img%05d.png", i);
+        WriteRaw(Root + name, png);
+    }
+}
+
+QString PdfText(const QString& Pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), Pdf, QStringLiteral("-")});
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The steps a user takes, each failure its own exit status. Runs in a child
+// process without root's rights, so that the locked file and folder are
+// really unreadable.
+[[noreturn]] void BuildDrawAndPrint(const std::string& Root, const QString& Pdf) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+        _exit(2);
+    }
     testing::TFakeProgress progress;
     QStringList files;
-    BuildFileList(QString::fromStdString(root), progress, files);
-    EXPECT_GE(files.size(), 40);
-    fs::remove(root + "/doomed.png");
+    BuildFileList(QString::fromStdString(Root), progress, files);
+    if (files.size() < 10040 || !files.contains(QStringLiteral("/locked.png")) ||
+        files.contains(QStringLiteral("/Locked dir/hidden.jpg"))) {
+        _exit(3);
+    }
+    fs::remove(Root + "/doomed.png");
 
     TPageContext context;
     context.PageRect = {0, 0, 1200, 900};
     context.FileList = files;
-    context.RootFolder = QString::fromStdString(root);
+    context.RootFolder = QString::fromStdString(Root);
     context.Rows = 4;
     context.Columns = 5;
     context.Pagination = Paginate(files, context.Rows, context.Columns);
     context.Title = QStringLiteral("hostile");
+    if (context.Pagination.PageCount < files.size() / 20) {
+        _exit(4);
+    }
     for (std::int64_t page = 1; page <= context.Pagination.PageCount; ++page) {
         QImage image(1200, 900, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -121,12 +166,43 @@ TEST(HostileFolder, BuildsDrawsAndPrintsWithoutChangingAFile) {
     }
 
     TBatchOptions options;
-    options.Folder = QString::fromStdString(root);
-    options.OutputFile = work.path() + "/out.pdf";
+    options.Folder = QString::fromStdString(Root);
+    options.OutputFile = Pdf;
+    options.Rows = 30;
+    options.Columns = 30;
     QString errors;
     QTextStream err(&errors);
-    EXPECT_EQ(RunBatchPrint(options, err), 0) << errors.toStdString();
-    EXPECT_EQ(ReadRaw(options.OutputFile.toStdString()).substr(0, 5), "%PDF-");
+    _exit(RunBatchPrint(options, err) == 0 ? 0 : 5);
+}
+
+TEST(HostileFolderDeathTest, BuildsDrawsAndPrintsWithoutChangingAFile) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const std::string root = (work.path() + "/hostile").toStdString();
+    const QString out = work.path() + "/out";
+    MakeHostileFolder(root);
+    const auto before = Checksums(root);
+
+    // Open to the child without root's rights, apart from the locked pair.
+    ASSERT_TRUE(QDir().mkpath(out));
+    for (const std::string& path : {work.path().toStdString(), out.toStdString(), root}) {
+        ASSERT_EQ(chmod(path.c_str(), 0777), 0) << path;
+    }
+    ASSERT_EQ(chmod((root + "/locked.png").c_str(), 0), 0);
+    ASSERT_EQ(chmod((root + "/Locked dir").c_str(), 0), 0);
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    const QString pdf = out + "/archive.pdf";
+    EXPECT_EXIT(BuildDrawAndPrint(root, pdf), ::testing::ExitedWithCode(0), "");
+    chmod((root + "/Locked dir").c_str(), 0755);
+
+    EXPECT_EQ(ReadRaw(pdf.toStdString()).substr(0, 5), "%PDF-");
+    const QString text = PdfText(pdf);
+    for (const char* caption : {"locked.png", "random.jpg", "empty.psd", "half-testorig.jpg",
+                                "tiny-jello.tif", "img00000.png", "img09999.png"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(caption))) << caption;
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("hidden.jpg")));
+    EXPECT_FALSE(text.contains(QStringLiteral("doomed.png")));
 
     auto after = Checksums(root);
     auto expected = before;
