@@ -3,8 +3,8 @@
 #   scripts/dev.sh run [ARGS...]  install what is missing, build, start Corvala
 #   scripts/dev.sh test           install what is missing, build, run every test
 # Build folders: build/ (the program and the whole suite), build-asan/
-# (the imaging library's tests under AddressSanitizer and UBSan) and
-# build-fuzz/ (the fuzz targets, run briefly over their seeds).
+# (the program and the whole suite again, under AddressSanitizer and UBSan)
+# and build-fuzz/ (the fuzz targets, run briefly over their seeds).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -42,10 +42,10 @@ case "$cmd" in
     export QT_QPA_PLATFORM=offscreen
     # A short fuzz run of every reader and decoder (about 20 s each).
     scripts/fuzz-smoke.sh 20
-    # Sanitizer build of the imaging library and its tests first, so that the
-    # main suite's CTest summary is the last thing printed.
+    # The whole suite under the sanitizers first, so that the main suite's
+    # CTest summary is the last thing printed.
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVALA_SANITIZE=ON \
-      -DCORVALA_BUILD_APP=OFF -DCORVALA_BUILD_BENCHMARKS=OFF
+      -DCORVALA_BUILD_APP=ON -DCORVALA_BUILD_TESTS=ON -DCORVALA_BUILD_BENCHMARKS=OFF
     cmake --build build-asan -j "$jobs"
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
        ctest --output-on-failure -j "$jobs")
