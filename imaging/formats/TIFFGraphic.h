@@ -32,10 +32,9 @@ class TTIFFGraphic : public TImageGraphic {
 
     // Directory of the image last examined, sorted by tag.
     const std::vector<TDirectoryEntry>& DirectoryEntries() const { return FDirectoryEntries; }
-    // Raw ColorMap values: red, green, blue planes as stored in the file. A
-    // map with more than 256 colors keeps the first 256 of each plane, the
-    // planes at 0, 256 and 512.
-    const std::array<std::uint16_t, 768>& ColorMapValues() const { return FColorMapValues; }
+    // Raw ColorMap values of the last indexed load: red, green, blue planes
+    // as stored in the file, each a third of the values (at most 65536).
+    const std::vector<std::uint16_t>& ColorMapValues() const { return FColorMapValues; }
     std::uint32_t ChromaPositioning() const { return FChromaPositioning; }
     const TFloatArray& ChromaWeights() const { return FChromaWeights; }
 
@@ -78,7 +77,7 @@ class TTIFFGraphic : public TImageGraphic {
     void CreateDecoder();
 
     std::vector<TDirectoryEntry> FDirectoryEntries;
-    std::array<std::uint16_t, 768> FColorMapValues{};
+    std::vector<std::uint16_t> FColorMapValues;
     std::uint32_t FChromaPositioning = 1;
     TFloatArray FChromaWeights;
 };

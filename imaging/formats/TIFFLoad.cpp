@@ -133,22 +133,22 @@ void TTIFFGraphic::LoadPalette(TStream& Stream) {
             if (perPlane == 0) {
                 return;
             }
-            // The palette holds 256 colors at most: only the start of each
-            // plane is read, so a larger map never overruns the buffer.
-            const std::size_t kept = std::min<std::size_t>(perPlane, 256);
-            const std::size_t stride = perPlane <= 256 ? perPlane : 256;
-            FColorMapValues.fill(0);
+            // Indices are at most 16 bits: a longer map is cut there. The
+            // palette builder picks its 256 colors from the whole map, the
+            // way the rows scale wide indices down.
+            const std::size_t kept = std::min<std::size_t>(perPlane, 65536);
+            FColorMapValues.assign(3 * kept, 0);
             for (std::size_t plane = 0; plane < 3; ++plane) {
                 const std::uint64_t position = std::uint64_t(offset) + plane * perPlane * 2;
                 if (position > std::numeric_limits<std::uint32_t>::max()) {
                     throw EReadError("Stream read error");
                 }
-                ReadAt(std::uint32_t(position), &FColorMapValues[plane * stride], kept * 2);
+                ReadAt(std::uint32_t(position), &FColorMapValues[plane * kept], kept * 2);
             }
             (void)Stream;
             SetPalette(ColorManager.BuildColorPalette(
-                {&FColorMapValues[0], &FColorMapValues[stride], &FColorMapValues[2 * stride]}, 6,
-                count, false, kept * 2));
+                {&FColorMapValues[0], &FColorMapValues[kept], &FColorMapValues[2 * kept]}, 6,
+                std::uint32_t(kept), false, kept * 2));
             break;
         }
         case cmGray:

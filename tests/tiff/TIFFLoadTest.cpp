@@ -166,24 +166,32 @@ TEST(TIFFLoad, PaletteFromTheColorMap) {
     }
 }
 
-TEST(TIFFLoad, LargeColorMapsKeepTheirFirst256ColorsPerPlane) {
-    // A 16-bit palette image: 65536 colors per plane; color i = (i, ~i, 0x4242).
+TEST(TIFFLoad, SixteenBitColorMapsAreSampledAcrossTheWholeMap) {
+    // 65536 colors per plane; color i = (i, 65535 - i, 0x4242). Palette entry
+    // j shows index j * 257 (the rows scale indices the same way): red j,
+    // green 255 - j, blue 0x42.
     std::vector<std::uint32_t> map;
     for (int plane = 0; plane < 3; ++plane) {
         for (std::uint32_t i = 0; i < 65536; ++i) {
-            map.push_back(plane == 0 ? i * 256 : plane == 1 ? 65535 - i * 256 : 0x4242);
+            map.push_back(plane == 0 ? i : plane == 1 ? 65535 - i : 0x4242);
         }
     }
-    TTIFFBuilder b;
-    b.Basic(2, 1, 16, 1, 3).Add(320, 3, map).Strips({{0, 0, 1, 0}});
-    const auto result = Load(b.Build());
-    // Whatever colors the palette builder picks, the load neither fails nor
-    // reads outside the map.
-    EXPECT_EQ(result.Error, "");
-    EXPECT_EQ(result.Graphic->ColorMapValues()[0], 0);
-    EXPECT_EQ(result.Graphic->ColorMapValues()[1], 256);
-    EXPECT_EQ(result.Graphic->ColorMapValues()[256], 65535);
-    EXPECT_EQ(result.Graphic->ColorMapValues()[512], 0x4242);
+    for (const bool motorola : {false, true}) {
+        TTIFFBuilder b(motorola);
+        b.Basic(2, 1, 16, 1, 3).Add(320, 3, map).Strips({{0, 0, 0xFF, 0xFF}});
+        const auto result = Load(b.Build());
+        ASSERT_EQ(result.Error, "");
+        ASSERT_EQ(result.Graphic->ColorMapValues().size(), 3u * 65536);
+        EXPECT_EQ(result.Graphic->ColorMapValues()[65536], 65535);
+        const TPalette& palette = result.Graphic->Palette();
+        ASSERT_EQ(palette.size(), 256u);
+        for (int j : {0, 1, 128, 254, 255}) {
+            SCOPED_TRACE(j);
+            EXPECT_EQ(palette[j].peRed, j);
+            EXPECT_EQ(palette[j].peGreen, 255 - j);
+            EXPECT_EQ(palette[j].peBlue, 0x42);
+        }
+    }
 }
 
 TEST(TIFFLoad, DamagedStripTablesLoadWhatIsThere) {
