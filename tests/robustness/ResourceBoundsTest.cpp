@@ -1,6 +1,7 @@
 // Files whose values ask for more than they hold: a huge image, a chunk or
 // strip of 4 GiB, a directory chain that loops, a directory claiming more
-// entries than the file has, data that inflates a thousandfold. Each loads
+// entries than the file has, a million strips or directory entries, data
+// that inflates a thousandfold. Each loads
 // correctly or fails with its reader's own message, without allocating
 // what the file claims.
 
@@ -174,6 +175,51 @@ TEST(TIFFBounds, LoopingDirectoryChainEnds) {
         } catch (const Exception&) {
         }
     }
+}
+
+TEST(TIFFBounds, AMillionStripsLoad) {
+    // A 1 x 1,000,000 gray image in strips of one row: eight bytes of tables
+    // for every byte of image.
+    constexpr std::uint32_t kRows = 1'000'000;
+    std::vector<TBytes> strips(kRows);
+    for (std::uint32_t row = 0; row < kRows; ++row) {
+        strips[row] = {std::uint8_t(row * 7)};
+    }
+    const TBytes bytes =
+        TTIFFBuilder().Basic(1, kRows, 8, 1, 1).Short(278, 1).Strips(std::move(strips)).Build();
+    TTIFFGraphic reader;
+    ASSERT_EQ(LoadError(reader, bytes), "");
+    ASSERT_EQ(reader.Height(), std::int32_t(kRows));
+    for (const std::uint32_t row : {0u, 1u, 500'000u, kRows - 1}) {
+        SCOPED_TRACE(row);
+        const std::uint8_t index = reader.ScanLine(std::int32_t(row))[0];
+        EXPECT_EQ(reader.Palette()[index].peRed, std::uint8_t(row * 7));
+    }
+}
+
+TEST(TIFFBounds, AMillionDirectoryEntriesAreWalked) {
+    // Sixteen chained directories of 64,545 entries each (every tag from 1000
+    // to 65535 beside the image's own): the last image's properties and the
+    // first image read.
+    TTIFFBuilder builder;
+    constexpr int kDirectories = 16;
+    for (int directory = 0; directory < kDirectories; ++directory) {
+        if (directory > 0) {
+            builder.NextDirectory();
+        }
+        builder.Basic(std::uint32_t(directory + 1), 1, 8, 1, 1).Long(273, 8).Long(279, 1);
+        for (std::uint32_t tag = 1000; tag <= 65535; ++tag) {
+            builder.Short(std::uint16_t(tag), 1);
+        }
+    }
+    const TBytes bytes = builder.Build();
+    ASSERT_GT(bytes.size(), std::size_t(12) * 1'000'000);
+    TTIFFGraphic reader;
+    TMemoryStream last(bytes);
+    ASSERT_TRUE(reader.ReadProperties(last, kDirectories - 1));
+    EXPECT_EQ(reader.Properties.ImageWidth, std::uint32_t(kDirectories));
+    EXPECT_EQ(LoadError(reader, bytes), "");
+    EXPECT_EQ(reader.Width(), 1);
 }
 
 }  // namespace
