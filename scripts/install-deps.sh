@@ -15,8 +15,8 @@ packages=(
   qt6-image-formats-plugins
   # headless runs, screenshots and text rendering
   xvfb xauth fonts-dejavu-core
-  # sanitizer and fuzz builds
-  clang libclang-rt-14-dev
+  # sanitizer and fuzz builds, fuzz coverage reports
+  clang libclang-rt-14-dev llvm
   # style
   clang-format
 )
