@@ -8,7 +8,7 @@ namespace corvala {
 // progress dialog: its message, its gauge, and whether the user has
 // cancelled. The dialog implements it; tests and batch runs supply their own.
 class TProgressControl {
-public:
+  public:
     virtual ~TProgressControl() = default;
 
     // Shows the dialog; Running becomes true if it was hidden.

@@ -45,6 +45,15 @@ using TProgressEvent =
     std::function<void(TBitmap& Sender, TProgressStage Stage, std::uint8_t PercentDone,
                        bool RedrawNow, const TRect& R, const std::string& Msg)>;
 
+#ifdef CORVALA_FUZZING
+// Fuzz builds cap the pixels at 1 MiB: an input claiming a huge image then
+// fails in microseconds instead of zeroing a gigabyte, so that millions of
+// executions fit in hours. Every other step of a load is the same.
+inline constexpr std::int64_t kBitmapPixelBytesLimit = std::int64_t(1) << 20;
+#else
+inline constexpr std::int64_t kBitmapPixelBytesLimit = std::int64_t(1) << 30;
+#endif
+
 // An off-screen image with a pixel format, an optional palette and direct
 // row access. Rows are stored top-down, each padded to a multiple of four
 // bytes, so that the application can wrap them without copying.
@@ -52,14 +61,7 @@ class TBitmap : public TGraphic {
   public:
     // Upper bounds that no header can talk the bitmap past.
     static constexpr std::int32_t kMaxDimension = 1'000'000;
-#ifdef CORVALA_FUZZING
-    // Fuzz builds cap the pixels at 1 MiB: an input claiming a huge image then
-    // fails in microseconds instead of zeroing a gigabyte, so that millions of
-    // executions fit in hours. Every other step of a load is the same.
-    static constexpr std::int64_t kMaxPixelBytes = std::int64_t(1) << 20;
-#else
-    static constexpr std::int64_t kMaxPixelBytes = std::int64_t(1) << 30;
-#endif
+    static constexpr std::int64_t kMaxPixelBytes = kBitmapPixelBytesLimit;
 
     TBitmap() = default;
     ~TBitmap() override = default;
