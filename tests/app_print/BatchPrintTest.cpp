@@ -13,6 +13,7 @@
 #include "app/ArchiveBuilder.h"
 #include "app/MainWindow.h"
 #include "app/OptionsDialog.h"
+#include "tests/support/FakeProgress.h"
 
 namespace corvala {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(BatchPrintTest, PrintsThePagesThePreviewShows) {
     EXPECT_TRUE(log.contains(QStringLiteral("Printing Page 1 of")));
 
     // The main window with the same settings, as its preview paginates.
-    testing::TPrintProgress progress;
+    testing::TFakeProgress progress;
     T_Main preview;
     T_Options settings(&preview);
     preview.SetWindows(&progress, &settings, nullptr);

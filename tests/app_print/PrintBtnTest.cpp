@@ -9,6 +9,7 @@
 #include "app/ArchiveBuilder.h"
 #include "app/MainWindow.h"
 #include "app/OptionsDialog.h"
+#include "tests/support/FakeProgress.h"
 
 namespace corvala {
 namespace {
@@ -22,6 +23,7 @@ using testing::PdfTitle;
 class PrintBtnTest : public ::testing::Test {
   protected:
     PrintBtnTest() : options(&main), dialogs(std::make_shared<testing::TFakeDialogs>()) {
+        progress.running = false;  // hidden until an operation shows it
         main.SetWindows(&progress, &options, nullptr);
         main.SetPrintDialogs(dialogs);
         output = dir.filePath(QStringLiteral("out.pdf"));
@@ -60,7 +62,7 @@ class PrintBtnTest : public ::testing::Test {
 
     QTemporaryDir dir;
     T_Main main;
-    testing::TPrintProgress progress;
+    testing::TFakeProgress progress;
     T_Options options;
     std::shared_ptr<testing::TFakeDialogs> dialogs;
     QString output;
@@ -205,9 +207,10 @@ TEST_F(PrintBtnTest, CancelWhileAPageIsDrawnLeavesNoPages) {
             earlier.write("earlier");
         }
         int pumpsInPage = 0;
-        progress.onPump = [&](testing::TPrintProgress& p) {
-            if (p.Message() == c.cancelDuring && ++pumpsInPage == 2) {
-                p.running = false;
+        progress.onPump = [&](int) {
+            const QString message = progress.messages.value(progress.messages.size() - 1);
+            if (message == c.cancelDuring && ++pumpsInPage == 2) {
+                progress.running = false;
             }
         };
         EXPECT_EQ(main.PrintArchive(), TPrintOutcome::poCancelled) << c.name;

@@ -9,32 +9,8 @@
 #include <functional>
 
 #include "app/PrintDialogs.h"
-#include "app/ProgressControl.h"
 
 namespace corvala::testing {
-
-// The progress dialog as the test drives it; onPump runs at each pump and
-// may cancel, as the user's Cancel button would.
-class TPrintProgress : public TProgressControl {
-  public:
-    bool running = false;
-    QStringList messages;
-    std::function<void(TPrintProgress&)> onPump;
-
-    void Show() override { running = true; }
-    void Close() override { running = false; }
-    bool Running() const override { return running; }
-    void SetMessage(const QString& text) override { messages.append(text); }
-    void SetProgress(int) override {}
-    void HideProgress() override {}
-    void BringToFront() override {}
-    void ProcessMessages() override {
-        if (onPump) {
-            onPump(*this);
-        }
-    }
-    QString Message() const { return messages.isEmpty() ? QString() : messages.last(); }
-};
 
 // Dialogs answered by the test: the print dialog leaves the test's range on
 // the printer, as QPrintDialog does.
