@@ -1,14 +1,14 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "app/BatchPrint.h"
-#include "app/MainWindow.h"
-#include "app/OptionsDialog.h"
-#include "app/PlatformReaders.h"
-#include "app/ProcessingDialog.h"
-#include "app/Resources.h"
-#include "app/SplashWindow.h"
-#include "app/WarningMessages.h"
+#include "app/platform/PlatformReaders.h"
+#include "app/print/BatchPrint.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/OptionsDialog.h"
+#include "app/windows/ProcessingDialog.h"
+#include "app/windows/Resources.h"
+#include "app/windows/SplashWindow.h"
+#include "app/windows/WarningMessages.h"
 
 using namespace corvala;
 

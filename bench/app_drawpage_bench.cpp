@@ -19,9 +19,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/PageRenderer.h"
-#include "app/PlatformReaders.h"
-#include "app/ProgressControl.h"
+#include "app/platform/PlatformReaders.h"
+#include "app/platform/ProgressControl.h"
+#include "app/sheet/PageRenderer.h"
 #include "framework/JPEGImage.h"
 #include "tests/support/FakeProgress.h"
 

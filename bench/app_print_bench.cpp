@@ -13,11 +13,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/ArchiveBuilder.h"
-#include "app/MainWindow.h"
-#include "app/OptionsDialog.h"
-#include "app/PrintDialogs.h"
-#include "app/ProgressControl.h"
+#include "app/archive/ArchiveBuilder.h"
+#include "app/platform/ProgressControl.h"
+#include "app/print/PrintDialogs.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/OptionsDialog.h"
 #include "tests/support/FakeProgress.h"
 
 namespace {

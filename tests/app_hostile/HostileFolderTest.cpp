@@ -28,11 +28,11 @@
 #include <random>
 #include <string>
 
-#include "app/ArchiveBuilder.h"
-#include "app/BatchPrint.h"
-#include "app/PageRenderer.h"
-#include "app/Pagination.h"
-#include "app/ProgressControl.h"
+#include "app/archive/ArchiveBuilder.h"
+#include "app/platform/ProgressControl.h"
+#include "app/print/BatchPrint.h"
+#include "app/sheet/PageRenderer.h"
+#include "app/sheet/Pagination.h"
 #include "tests/support/FakeProgress.h"
 
 namespace corvala {

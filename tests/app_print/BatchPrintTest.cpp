@@ -1,4 +1,4 @@
-#include "app/BatchPrint.h"
+#include "app/print/BatchPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 
 #include "PrintTestSupport.h"
-#include "app/ArchiveBuilder.h"
-#include "app/MainWindow.h"
-#include "app/OptionsDialog.h"
+#include "app/archive/ArchiveBuilder.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/OptionsDialog.h"
 #include "tests/support/FakeProgress.h"
 
 namespace corvala {

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "PrintTestSupport.h"
-#include "app/ArchiveBuilder.h"
-#include "app/MainWindow.h"
-#include "app/OptionsDialog.h"
+#include "app/archive/ArchiveBuilder.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/OptionsDialog.h"
 #include "tests/support/FakeProgress.h"
 
 namespace corvala {

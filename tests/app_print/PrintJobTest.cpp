@@ -1,4 +1,4 @@
-#include "app/PrintJob.h"
+#include "app/print/PrintJob.h"
 
 #include <gtest/gtest.h>
 

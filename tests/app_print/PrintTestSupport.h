@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/PrintDialogs.h"
+#include "app/print/PrintDialogs.h"
 
 namespace corvala::testing {
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/PrintDialogs.h"
+#include "app/print/PrintDialogs.h"
 
 namespace corvala {
 namespace {

@@ -1,11 +1,11 @@
-#include "app/PageLayout.h"
+#include "app/sheet/PageLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "app/Pagination.h"
-#include "app/PreviewGeometry.h"
+#include "app/sheet/Pagination.h"
+#include "app/sheet/PreviewGeometry.h"
 
 namespace corvala {
 namespace {

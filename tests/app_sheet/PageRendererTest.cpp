@@ -1,4 +1,4 @@
-#include "app/PageRenderer.h"
+#include "app/sheet/PageRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "JpegFixtures.h"
 #include "TestProgress.h"
-#include "app/CanvasText.h"
-#include "app/PageLayout.h"
-#include "app/PlatformReaders.h"
+#include "app/platform/PlatformReaders.h"
+#include "app/sheet/CanvasText.h"
+#include "app/sheet/PageLayout.h"
 
 namespace corvala {
 namespace {

@@ -11,13 +11,13 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
-#include "app/ArchiveBuilder.h"
-#include "app/ImageControl.h"
-#include "app/MainWindow.h"
-#include "app/OptionsDialog.h"
-#include "app/PageLayout.h"
-#include "app/PlatformReaders.h"
-#include "app/ProcessingDialog.h"
+#include "app/archive/ArchiveBuilder.h"
+#include "app/platform/PlatformReaders.h"
+#include "app/sheet/PageLayout.h"
+#include "app/windows/ImageControl.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/OptionsDialog.h"
+#include "app/windows/ProcessingDialog.h"
 
 namespace corvala {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/ProgressControl.h"
+#include "app/platform/ProgressControl.h"
 
 namespace corvala::test {
 

@@ -1,4 +1,4 @@
-#include "app/ThumbnailLoader.h"
+#include "app/sheet/ThumbnailLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "JpegFixtures.h"
-#include "app/PlatformReaders.h"
-#include "app/WindowsBitmap.h"
+#include "app/platform/PlatformReaders.h"
+#include "app/platform/WindowsBitmap.h"
 #include "framework/Bitmap.h"
 #include "framework/JPEGImage.h"
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/ProgressControl.h"
+#include "app/platform/ProgressControl.h"
 
 namespace corvala::testing {
 

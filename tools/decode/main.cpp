@@ -8,7 +8,7 @@
 #include "tools/decode/DecodeTool.h"
 
 #ifdef CORVALA_DECODE_PLATFORM_READERS
-#include "app/PlatformReaders.h"
+#include "app/platform/PlatformReaders.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -1,0 +1,260 @@
+#include "app/print/BatchPrint.h"
+
+#include <dirent.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPageSize>
+#include <QSpinBox>
+#include <csignal>
+#include <cstdio>
+
+#include "app/archive/ArchiveBuilder.h"
+#include "app/platform/PlatformReaders.h"
+#include "app/platform/ProgressControl.h"
+#include "app/print/PrintDialogs.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/OptionsDialog.h"
+#include "app/windows/WarningMessages.h"
+
+namespace corvala {
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+    g_interrupted = 1;
+}
+
+// Ctrl-C or a termination request stops the job the way Cancel does, so no
+// half-written PDF is left behind.
+class TInterruptGuard {
+  public:
+    TInterruptGuard() {
+        g_interrupted = 0;
+        m_int = std::signal(SIGINT, OnInterrupt);
+        m_term = std::signal(SIGTERM, OnInterrupt);
+    }
+    ~TInterruptGuard() {
+        std::signal(SIGINT, m_int);
+        std::signal(SIGTERM, m_term);
+    }
+    TInterruptGuard(const TInterruptGuard&) = delete;
+    TInterruptGuard& operator=(const TInterruptGuard&) = delete;
+
+  private:
+    void (*m_int)(int);
+    void (*m_term)(int);
+};
+
+// The progress dialog of a batch run: its messages, one a line, on
+// standard error.
+class TStderrProgress : public TProgressControl {
+  public:
+    explicit TStderrProgress(QTextStream& err) : m_err(err) {}
+
+    void Show() override {
+        if (!m_shown) {
+            m_shown = true;
+        }
+    }
+    void Close() override { m_shown = false; }
+    bool Running() const override { return m_shown && g_interrupted == 0; }
+    void SetMessage(const QString& text) override {
+        QString line = text;
+        line.replace(QStringLiteral("\n\r"), QStringLiteral(" "));
+        if (line != m_last) {
+            m_last = line;
+            m_err << "corvala: " << line << Qt::endl;
+        }
+    }
+    void SetProgress(int) override {}
+    void HideProgress() override {}
+    void BringToFront() override {}
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+
+  private:
+    QTextStream& m_err;
+    QString m_last;
+    bool m_shown = false;
+};
+
+// The print dialog answered by the command line's page range; messages go
+// to standard error.
+class TBatchDialogs : public TPrintDialogs {
+  public:
+    TBatchDialogs(const TBatchOptions& options, QTextStream& err)
+        : m_options(options), m_err(err) {}
+
+    bool ExecPrintDialog(QPrinter& printer, int minPage, int maxPage) override {
+        if (m_options.FromPage == 0) {
+            printer.setPrintRange(QPrinter::AllPages);
+            return true;
+        }
+        if (m_options.FromPage > maxPage) {
+            m_err << "corvala: the archive has " << maxPage << (maxPage == 1 ? " page" : " pages")
+                  << "; there is no page " << m_options.FromPage << Qt::endl;
+            return false;
+        }
+        const int to = std::min(m_options.ToPage, maxPage);
+        if (to < m_options.ToPage) {
+            m_err << "corvala: the archive has " << maxPage << " pages; printing pages "
+                  << m_options.FromPage << " to " << to << Qt::endl;
+        }
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(std::max(m_options.FromPage, minPage), to);
+        return true;
+    }
+    bool ExecPageSetupDialog(QPrinter&) override { return true; }
+    void ShowMessage(const QString& caption, const QString& text) override {
+        QString line = text;
+        line.replace(QStringLiteral("\n\r"), QStringLiteral(" "));
+        m_err << "corvala: " << caption << ": " << line << Qt::endl;
+    }
+
+  private:
+    const TBatchOptions& m_options;
+    QTextStream& m_err;
+};
+
+QPageSize::PageSizeId PaperId(const QString& name) {
+    for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
+        const auto size = QPageSize::PageSizeId(id);
+        if (QPageSize::key(size).compare(name, Qt::CaseInsensitive) == 0) {
+            return size;
+        }
+    }
+    return QPageSize::A4;
+}
+
+bool FolderReadable(const QString& path) {
+    DIR* dir = opendir(QFile::encodeName(path).constData());
+    if (dir == nullptr) {
+        return false;
+    }
+    closedir(dir);
+    return true;
+}
+
+}  // namespace
+
+int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
+    const QFileInfo folder(options.Folder);
+    if (!folder.isDir()) {
+        err << "corvala: " << options.Folder
+            << (folder.exists() ? " is not a folder" : ": no such folder") << Qt::endl;
+        return 1;
+    }
+    const QString root = QDir::cleanPath(folder.absoluteFilePath());
+    if (!FolderReadable(root)) {
+        err << "corvala: cannot read the folder " << options.Folder << Qt::endl;
+        return 1;
+    }
+    const QString output = QFileInfo(options.OutputFile).absoluteFilePath();
+    if (!QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
+        err << "corvala: cannot write " << options.OutputFile << ": no such folder" << Qt::endl;
+        return 1;
+    }
+
+    // The readers the windows register at start-up.
+    RegisterPlatformReaders();
+    WriteWarningsTo(err);
+    TInterruptGuard interrupts;
+    TStderrProgress progress(err);
+    T_Main main;
+    T_Options settings(&main);
+    main.SetWindows(&progress, &settings, nullptr);
+    main.SetPrintDialogs(std::make_shared<TBatchDialogs>(options, err));
+    settings.PrintFacing().setChecked(options.PrintFacing);
+    settings.PrintPageNum().setChecked(options.PrintPageNum);
+    main.Title->setText(options.Title.value_or(LastPathComponent(root)));
+    main.RowInput->setValue(options.Rows);
+    main.ColInput->setValue(options.Columns);
+    main.SetFontName(options.FontName);
+
+    QPrinter& printer = main.Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(output);
+    if (!options.Paper.isEmpty()) {
+        printer.setPageSize(QPageSize(PaperId(options.Paper)));
+    }
+    printer.setPageOrientation(options.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+
+    // The Build button's work, without drawing a preview.
+    progress.Show();
+    progress.SetMessage(QStringLiteral("Building File List"));
+    main.RootFolder = root;
+    BuildFileList(root, progress, main.FileList);
+    main.CurrentPage = 1;
+    progress.Close();
+    if (g_interrupted != 0) {
+        err << "corvala: interrupted; nothing was written" << Qt::endl;
+        return 1;
+    }
+    if (main.FileList.isEmpty()) {
+        err << "corvala: no image files in " << options.Folder << "; nothing was written"
+            << Qt::endl;
+        return 1;
+    }
+    err << "corvala: " << main.FileList.size()
+        << (main.FileList.size() == 1 ? " image file" : " image files") << Qt::endl;
+
+    switch (main.PrintArchive()) {
+        case TPrintOutcome::poPrinted:
+            err << "corvala: wrote " << options.OutputFile << Qt::endl;
+            return 0;
+        case TPrintOutcome::poCancelled:
+            err << "corvala: interrupted; nothing was written" << Qt::endl;
+            return 1;
+        case TPrintOutcome::poNoArchive:
+        case TPrintOutcome::poDialogCancelled:
+        case TPrintOutcome::poFailed:
+            break;
+    }
+    err << "corvala: nothing was written" << Qt::endl;
+    return 1;
+}
+
+std::optional<int> RunCommandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const TCommandLine command = ParseCommandLine(arguments);
+    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()
+                                     : QStringLiteral("corvala");
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    switch (command.Kind) {
+        case TCommandKind::ckWindows:
+            return std::nullopt;
+        case TCommandKind::ckHelp:
+            out << UsageText(program);
+            return 0;
+        case TCommandKind::ckVersion:
+            out << "Corvala " << CORVALA_VERSION << Qt::endl;
+            return 0;
+        case TCommandKind::ckUsageError:
+            err << program << ": " << command.Error << "\n"
+                << UsageText(program).section(u'\n', 0, 1) << "\nTry '" << program
+                << " --help' for more information.\n";
+            return 2;
+        case TCommandKind::ckPrintToPdf:
+            break;
+    }
+    // No window is shown, so none is needed: run without a display, and
+    // keep the toolkit from reading our options as its own.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Corvala"));
+    return RunBatchPrint(command.Batch, err);
+}
+
+}  // namespace corvala

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QTextStream>
+#include <optional>
+
+#include "app/print/CommandLine.h"
+
+namespace corvala {
+
+// Builds the archive of options.Folder and prints it into options.OutputFile
+// through the main window's own printing, without showing a window.
+// Progress and errors go to err. Returns the exit status: 0 printed, 1 the
+// folder could not be read or the PDF could not be written. Needs a
+// QApplication.
+int RunBatchPrint(const TBatchOptions& options, QTextStream& err);
+
+// The command line of the program: answers --help, --version, usage errors
+// and the batch mode, and returns their exit status; nullopt when the
+// windows are to start.
+std::optional<int> RunCommandLine(int argc, char** argv);
+
+}  // namespace corvala

@@ -1,0 +1,193 @@
+#include "app/print/CommandLine.h"
+
+#include <QPageSize>
+#include <algorithm>
+
+namespace corvala {
+
+namespace {
+
+bool IsOurs(const QString& argument) {
+    return argument.startsWith(QStringLiteral("--")) || argument == QStringLiteral("-h");
+}
+
+std::optional<int> ParsePositive(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value >= 1 ? std::optional<int>(value) : std::nullopt;
+}
+
+// "A4", "letter", "Legal" ... as Qt names its page sizes.
+bool IsKnownPaper(const QString& name) {
+    for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
+        const auto size = QPageSize::PageSizeId(id);
+        if (size != QPageSize::Custom &&
+            QPageSize::key(size).compare(name, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TCommandLine UsageError(const QString& error) {
+    TCommandLine result;
+    result.Kind = TCommandKind::ckUsageError;
+    result.Error = error;
+    return result;
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const QStringList& arguments) {
+    TCommandLine result;
+    if (arguments.isEmpty()) {
+        return result;
+    }
+    // Options of the toolkit itself (-platform xcb, -style fusion ...) still
+    // start the windows, as they always did.
+    if (std::none_of(arguments.begin(), arguments.end(), IsOurs) &&
+        arguments.first().startsWith(u'-')) {
+        return result;
+    }
+
+    TBatchOptions& batch = result.Batch;
+    QStringList positional;
+    bool printToPdf = false;
+    bool optionsEnded = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString argument = arguments[i];
+        if (optionsEnded || !argument.startsWith(QStringLiteral("--"))) {
+            if (argument == QStringLiteral("-h")) {
+                result.Kind = TCommandKind::ckHelp;
+                return result;
+            }
+            positional.append(argument);
+            continue;
+        }
+        if (argument == QStringLiteral("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        std::optional<QString> inlineValue;
+        if (const qsizetype equals = argument.indexOf(u'='); equals > 0) {
+            inlineValue = argument.mid(equals + 1);
+            argument.truncate(equals);
+        }
+        const auto value = [&]() -> std::optional<QString> {
+            if (inlineValue) {
+                return inlineValue;
+            }
+            if (i + 1 < arguments.size()) {
+                return arguments[++i];
+            }
+            return std::nullopt;
+        };
+        const auto noValue = [&] { return !inlineValue.has_value(); };
+
+        if (argument == QStringLiteral("--help") && noValue()) {
+            result.Kind = TCommandKind::ckHelp;
+            return result;
+        }
+        if (argument == QStringLiteral("--version") && noValue()) {
+            result.Kind = TCommandKind::ckVersion;
+            return result;
+        }
+        if (argument == QStringLiteral("--facing") && noValue()) {
+            batch.PrintFacing = true;
+        } else if (argument == QStringLiteral("--no-page-numbers") && noValue()) {
+            batch.PrintPageNum = false;
+        } else if (argument == QStringLiteral("--landscape") && noValue()) {
+            batch.Landscape = true;
+        } else if (argument == QStringLiteral("--print-to-pdf") ||
+                   argument == QStringLiteral("--title") || argument == QStringLiteral("--rows") ||
+                   argument == QStringLiteral("--cols") || argument == QStringLiteral("--font") ||
+                   argument == QStringLiteral("--paper") || argument == QStringLiteral("--pages")) {
+            const std::optional<QString> text = value();
+            if (!text) {
+                return UsageError(QStringLiteral("%1 needs a value").arg(argument));
+            }
+            if (argument == QStringLiteral("--print-to-pdf")) {
+                if (text->isEmpty()) {
+                    return UsageError(QStringLiteral("--print-to-pdf needs a file name"));
+                }
+                batch.OutputFile = *text;
+                printToPdf = true;
+            } else if (argument == QStringLiteral("--title")) {
+                batch.Title = *text;
+            } else if (argument == QStringLiteral("--rows") ||
+                       argument == QStringLiteral("--cols")) {
+                const std::optional<int> count = ParsePositive(*text);
+                if (!count || *count > 30) {
+                    return UsageError(QStringLiteral("%1 must be a number from 1 to 30, not \"%2\"")
+                                          .arg(argument, *text));
+                }
+                (argument == QStringLiteral("--rows") ? batch.Rows : batch.Columns) = *count;
+            } else if (argument == QStringLiteral("--font")) {
+                if (text->trimmed().isEmpty()) {
+                    return UsageError(QStringLiteral("--font needs a typeface name"));
+                }
+                batch.FontName = *text;
+            } else if (argument == QStringLiteral("--paper")) {
+                if (!IsKnownPaper(*text)) {
+                    return UsageError(
+                        QStringLiteral("unknown paper size \"%1\" (try A4, A3, A5, Letter, Legal)")
+                            .arg(*text));
+                }
+                batch.Paper = *text;
+            } else {
+                const QStringList parts = text->split(u'-');
+                const std::optional<int> from = ParsePositive(parts.value(0));
+                const std::optional<int> to =
+                    parts.size() == 1 ? from : ParsePositive(parts.value(1));
+                if (parts.size() > 2 || !from || !to || *to < *from) {
+                    return UsageError(
+                        QStringLiteral("--pages must be FROM-TO with 1 <= FROM <= TO, not \"%1\"")
+                            .arg(*text));
+                }
+                batch.FromPage = *from;
+                batch.ToPage = *to;
+            }
+        } else {
+            return UsageError(QStringLiteral("unknown option %1").arg(arguments[i]));
+        }
+    }
+    if (!printToPdf) {
+        return UsageError(QStringLiteral("--print-to-pdf OUT.pdf is missing"));
+    }
+    if (positional.size() != 1) {
+        return UsageError(positional.isEmpty() ? QStringLiteral("no folder given")
+                                               : QStringLiteral("give exactly one folder"));
+    }
+    batch.Folder = positional.first();
+    result.Kind = TCommandKind::ckPrintToPdf;
+    return result;
+}
+
+QString UsageText(const QString& programName) {
+    return QStringLiteral(
+               "Usage: %1\n"
+               "       %1 --print-to-pdf OUT.pdf [options] FOLDER\n"
+               "\n"
+               "Without arguments Corvala opens its window. With --print-to-pdf it builds the\n"
+               "archive of FOLDER and prints its contact sheets into OUT.pdf without a window.\n"
+               "\n"
+               "Options:\n"
+               "  --title TEXT        title printed at the top of every page\n"
+               "                      (default: the folder's name; \"\" prints none)\n"
+               "  --rows N            rows of thumbnails per page, 1 to 30 (default 10)\n"
+               "  --cols N            columns per page, 1 to 30 (default 6)\n"
+               "  --font NAME         typeface of the text (default Tahoma)\n"
+               "  --facing            facing pages: title and page number change sides\n"
+               "                      on even pages\n"
+               "  --no-page-numbers   print no \"Page N of M\"\n"
+               "  --paper SIZE        A4, Letter, Legal, A3, A5, ... (default: the printer's)\n"
+               "  --landscape         landscape orientation\n"
+               "  --pages FROM-TO     print only these pages (default: all)\n"
+               "  -h, --help          show this help\n"
+               "  --version           show the version\n"
+               "\n"
+               "Exit status: 0 printed, 1 the folder or the PDF file failed, 2 usage error.\n")
+        .arg(programName);
+}
+
+}  // namespace corvala

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+#include <QStringList>
+
+#include "app/sheet/Pagination.h"
+#include "framework/Types.h"
+
+class QPainter;
+
+namespace corvala {
+
+class TProgressControl;
+
+// Everything DrawPage needs to know of the archive and the settings.
+struct TPageContext {
+    // The page on the canvas, and the top-left corner it is drawn from;
+    // DrawPage adds the margin to OriginX and OriginY.
+    TRect PageRect;
+    std::int32_t OriginX = 0;
+    std::int32_t OriginY = 0;
+    QStringList FileList;
+    QString RootFolder;
+    TPagination Pagination;
+    QString Title;
+    int Rows = 10;
+    int Columns = 6;
+    QString FontFamily = QStringLiteral("Tahoma");
+    bool PrintFacing = false;
+    bool PrintPageNum = true;
+};
+
+// Draws one page of the archive on a canvas whose page area is white:
+// title, page number, folder headings, captions and thumbnails. Pumps the
+// window events once per file through progress, shows the gauge, and stops
+// before the next file when progress is no longer Running. Pages are
+// numbered from 1; a page outside 1..PageCount draws only the title band.
+void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
+              TProgressControl& progress);
+
+}  // namespace corvala
