@@ -2,24 +2,22 @@
 
 #include <dirent.h>
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
+#include <QGuiApplication>
 #include <QPageSize>
-#include <QSpinBox>
+#include <QPrinter>
 #include <csignal>
 #include <cstdio>
 
 #include "app/archive/ArchiveBuilder.h"
+#include "app/archive/ArchiveTitle.h"
 #include "app/platform/PlatformReaders.h"
 #include "app/platform/ProgressControl.h"
+#include "app/print/ArchivePrint.h"
 #include "app/print/PrintDialogs.h"
-#include "app/windows/MainWindow.h"
-#include "app/windows/OptionsDialog.h"
-#include "app/windows/WarningMessages.h"
+#include "imaging/WarningHook.h"
 
 namespace corvala {
 
@@ -132,6 +130,15 @@ QPageSize::PageSizeId PaperId(const QString& name) {
     return QPageSize::A4;
 }
 
+// Nobody could answer a message box in a batch run: the imaging library's
+// warnings (a JPEG strip that ends early) go to the error stream.
+void WriteWarningsTo(QTextStream& err) {
+    SetWarningHook([&err](const std::string& caption, const std::string& text) {
+        err << "corvala: " << QString::fromStdString(caption) << ": "
+            << QString::fromStdString(text) << Qt::endl;
+    });
+}
+
 bool FolderReadable(const QString& path) {
     DIR* dir = opendir(QFile::encodeName(path).constData());
     if (dir == nullptr) {
@@ -166,18 +173,17 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     WriteWarningsTo(err);
     TInterruptGuard interrupts;
     TStderrProgress progress(err);
-    T_Main main;
-    T_Options settings(&main);
-    main.SetWindows(&progress, &settings, nullptr);
-    main.SetPrintDialogs(std::make_shared<TBatchDialogs>(options, err));
-    settings.PrintFacing().setChecked(options.PrintFacing);
-    settings.PrintPageNum().setChecked(options.PrintPageNum);
-    main.Title->setText(options.Title.value_or(LastPathComponent(root)));
-    main.RowInput->setValue(options.Rows);
-    main.ColInput->setValue(options.Columns);
-    main.SetFontName(options.FontName);
+    TBatchDialogs dialogs(options, err);
+    TPageContext archive;
+    archive.RootFolder = root;
+    archive.Title = options.Title.value_or(LastPathComponent(root));
+    archive.Rows = options.Rows;
+    archive.Columns = options.Columns;
+    archive.FontFamily = options.FontName;
+    archive.PrintFacing = options.PrintFacing;
+    archive.PrintPageNum = options.PrintPageNum;
 
-    QPrinter& printer = main.Printer();
+    QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(output);
     if (!options.Paper.isEmpty()) {
@@ -188,23 +194,22 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     // The Build button's work, without drawing a preview.
     progress.Show();
     progress.SetMessage(QStringLiteral("Building File List"));
-    main.RootFolder = root;
-    BuildFileList(root, progress, main.FileList);
-    main.CurrentPage = 1;
+    BuildFileList(root, progress, archive.FileList);
     progress.Close();
     if (g_interrupted != 0) {
         err << "corvala: interrupted; nothing was written" << Qt::endl;
         return 1;
     }
-    if (main.FileList.isEmpty()) {
+    if (archive.FileList.isEmpty()) {
         err << "corvala: no image files in " << options.Folder << "; nothing was written"
             << Qt::endl;
         return 1;
     }
-    err << "corvala: " << main.FileList.size()
-        << (main.FileList.size() == 1 ? " image file" : " image files") << Qt::endl;
+    err << "corvala: " << archive.FileList.size()
+        << (archive.FileList.size() == 1 ? " image file" : " image files") << Qt::endl;
 
-    switch (main.PrintArchive()) {
+    const qint32 currentPage = 1;
+    switch (PrintArchive(printer, archive, currentPage, dialogs, progress)) {
         case TPrintOutcome::poPrinted:
             err << "corvala: wrote " << options.OutputFile << Qt::endl;
             return 0;
@@ -252,8 +257,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("Corvala"));
+    QGuiApplication app(qtArgc, qtArgv);
+    QGuiApplication::setApplicationName(QStringLiteral("Corvala"));
     return RunBatchPrint(command.Batch, err);
 }
 

@@ -8,10 +8,10 @@
 namespace corvala {
 
 // Builds the archive of options.Folder and prints it into options.OutputFile
-// through the main window's own printing, without showing a window.
+// with the Print button's own printing, without showing a window.
 // Progress and errors go to err. Returns the exit status: 0 printed, 1 the
 // folder could not be read or the PDF could not be written. Needs a
-// QApplication.
+// QGuiApplication.
 int RunBatchPrint(const TBatchOptions& options, QTextStream& err);
 
 // The command line of the program: answers --help, --version, usage errors

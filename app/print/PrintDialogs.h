@@ -3,8 +3,6 @@
 #include <QPrinter>
 #include <QString>
 
-class QWidget;
-
 namespace corvala {
 
 // The dialogs printing asks the user through. The main window uses the
@@ -21,24 +19,6 @@ class TPrintDialogs {
     virtual bool ExecPageSetupDialog(QPrinter& printer) = 0;
     // A warning with a single OK button.
     virtual void ShowMessage(const QString& caption, const QString& text) = 0;
-};
-
-// The platform's dialogs. The print dialog offers the last choice of range
-// and the last from and to pages of the run again.
-class TQtPrintDialogs : public TPrintDialogs {
-  public:
-    explicit TQtPrintDialogs(QWidget* parent);
-    ~TQtPrintDialogs() override;
-
-    bool ExecPrintDialog(QPrinter& printer, int minPage, int maxPage) override;
-    bool ExecPageSetupDialog(QPrinter& printer) override;
-    void ShowMessage(const QString& caption, const QString& text) override;
-
-  private:
-    QWidget* m_parent;
-    QPrinter::PrintRange m_range = QPrinter::AllPages;
-    int m_fromPage = 0;
-    int m_toPage = 0;
 };
 
 }  // namespace corvala

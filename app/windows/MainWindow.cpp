@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "app/archive/ArchiveBuilder.h"
+#include "app/archive/ArchiveTitle.h"
 #include "app/platform/ProgressControl.h"
 #include "app/windows/FolderTreeModel.h"
 #include "app/windows/ImageControl.h"
@@ -58,10 +59,6 @@ QSpinBox* MakeCountField(int value, QWidget* parent, QRect geometry) {
 
 int Splitter1CanResize(int proposedWidth) {
     return std::max(proposedWidth, kMinLeftPanelWidth);
-}
-
-QString LastPathComponent(const QString& path) {
-    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
 int ReadCountField(const QString& text) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/print/ArchivePrint.h"
 #include "framework/Types.h"
 
 class QFrame;
@@ -28,16 +29,11 @@ class T_Options;
 class T_Splash;
 class TPrintDialogs;
 
-// How a print run ended.
-enum class TPrintOutcome { poPrinted, poNoArchive, poDialogCancelled, poCancelled, poFailed };
-
 // The left panel of the main window is never narrower than this.
 inline constexpr int kMinLeftPanelWidth = 173;
 
 // The width a dragged splitter leaves the left panel.
 int Splitter1CanResize(int proposedWidth);
-// The text after the last path separator; empty for the root "/".
-QString LastPathComponent(const QString& path);
 // A rows or columns field read as a number: within 1 to 30, and 1 where the
 // text is not a number.
 int ReadCountField(const QString& text);
@@ -85,6 +81,9 @@ class T_Main : public QMainWindow {
     // Pages are counted in 32 bits, so archives past 65535 pages draw and
     // print every page.
     void DrawPage(QPainter& canvas, qint32 page);
+    // The archive, its pagination and the drawing settings as DrawPage and
+    // printing take them.
+    TPageContext PageContext() const;
     void PreparePreviewPage();
     void RefreshPreview();
     // Everything the Print button does, telling how it ended.

@@ -25,7 +25,7 @@ void T_Main::Paginate() {
     PageEnds = pagination.PageEnds;
 }
 
-void T_Main::DrawPage(QPainter& canvas, qint32 page) {
+TPageContext T_Main::PageContext() const {
     TPageContext context;
     context.PageRect = PageRect;
     context.OriginX = OriginX;
@@ -40,6 +40,11 @@ void T_Main::DrawPage(QPainter& canvas, qint32 page) {
     context.FontFamily = FontName();
     context.PrintFacing = PrintFacingPages();
     context.PrintPageNum = PrintPageNumbers();
+    return context;
+}
+
+void T_Main::DrawPage(QPainter& canvas, qint32 page) {
+    TPageContext context = PageContext();
     corvala::DrawPage(canvas, context, page, Progress());
     OriginX = context.OriginX;
     OriginY = context.OriginY;

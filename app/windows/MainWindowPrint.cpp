@@ -1,10 +1,7 @@
 // The main window's printing: the Print and Page Setup buttons.
-#include <QPainter>
-
-#include "app/platform/ProgressControl.h"
-#include "app/print/PrintDialogs.h"
-#include "app/print/PrintJob.h"
+#include "app/print/ArchivePrint.h"
 #include "app/windows/MainWindow.h"
+#include "app/windows/QtPrintDialogs.h"
 
 namespace corvala {
 
@@ -32,88 +29,17 @@ void T_Main::PrintBtnClick() {
 }
 
 TPrintOutcome T_Main::PrintArchive() {
-    const QString jobTitle = PrintJobTitle(ArchiveTitle());
-    TPrintDialogs& dialogs = PrintDialogs();
-    if (FileList.isEmpty()) {
-        dialogs.ShowMessage(QStringLiteral("Try again"), BuildArchiveFirstText());
-        return TPrintOutcome::poNoArchive;
-    }
     const TBusyScope busy(*this);
-    TProgressControl& progress = Progress();
-    progress.SetMessage(QStringLiteral("Calculating Pages"));
-    progress.Show();
-    QPrinter& printer = Printer();
-    PageRect = PrinterPageRect(printer);
-    progress.ProcessMessages();
-    Paginate();
-    if (!dialogs.ExecPrintDialog(printer, 1, PageCount)) {
-        progress.Close();
-        return TPrintOutcome::poDialogCancelled;
-    }
-    const TPageSpan pages = ChoosePrintPages(printer.printRange(), printer.fromPage(),
-                                             printer.toPage(), PageCount, CurrentPage);
-    // The print dialog may have chosen another printer or paper.
-    PageRect = PrinterPageRect(printer);
-
-    printer.setDocName(jobTitle);
-    TPdfJobFile file(printer);
-    QPainter canvas;
-    if (!file.Ready() || !canvas.begin(&printer)) {
-        progress.Close();
-        const QString reason =
-            file.Ready() ? QStringLiteral("The printer could not be started.") : file.Error();
-        dialogs.ShowMessage(QStringLiteral("Print"),
-                            QStringLiteral("Nothing was printed: ") + reason);
-        return TPrintOutcome::poFailed;
-    }
-    // The copies the printer cannot make itself are printed as more sheets.
-    const std::vector<int> sheets =
-        PrintSequence(pages, CopiesToPrint(printer), printer.collateCopies());
-    bool aborted = false;
-    bool failed = false;
-    for (std::size_t sheet = 0; sheet + 1 < sheets.size(); ++sheet) {
-        progress.SetMessage(PrintingPageMessage(sheets[sheet], PageCount));
-        if (!progress.Running()) {
-            printer.abort();
-            aborted = true;
-            break;
-        }
-        OriginX = 0;
-        OriginY = 0;
-        DrawPage(canvas, sheets[sheet]);
-        if (!printer.newPage()) {
-            printer.abort();
-            failed = true;
-            break;
-        }
-    }
-    if (!aborted && !failed) {
-        if (progress.Running()) {
-            progress.SetMessage(PrintingPageMessage(sheets.back(), PageCount));
-            OriginX = 0;
-            OriginY = 0;
-            DrawPage(canvas, sheets.back());
-        }
-        // A Cancel while the last page was drawn aborts as well: a sheet the
-        // user stopped is not printed half drawn.
-        if (!progress.Running()) {
-            printer.abort();
-            aborted = true;
-        }
-    }
-    canvas.end();
-    if (!aborted && !failed && !file.Commit()) {
-        failed = true;
-    }
-    progress.Close();
-    if (failed) {
-        const QString reason =
-            file.Error().isEmpty() ? QStringLiteral("the printer stopped.") : file.Error();
-        dialogs.ShowMessage(QStringLiteral("Print"),
-                            QStringLiteral("Nothing was printed: ") + reason);
-        return TPrintOutcome::poFailed;
-    }
-    return aborted ? TPrintOutcome::poCancelled : TPrintOutcome::poPrinted;
+    TPageContext archive = PageContext();
+    const TPrintOutcome outcome =
+        corvala::PrintArchive(Printer(), archive, CurrentPage, PrintDialogs(), Progress());
+    // The printer's page and pagination stay, as after a preview refresh.
+    PageRect = archive.PageRect;
+    OriginX = archive.OriginX;
+    OriginY = archive.OriginY;
+    PageCount = archive.Pagination.PageCount;
+    PageEnds = archive.Pagination.PageEnds;
+    return outcome;
 }
 
 void T_Main::Button1Click() {

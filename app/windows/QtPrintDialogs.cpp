@@ -1,4 +1,4 @@
-#include "app/print/PrintDialogs.h"
+#include "app/windows/QtPrintDialogs.h"
 
 #include <QMessageBox>
 #include <QPageSetupDialog>

@@ -14,11 +14,4 @@ void ShowWarningsInMessageBoxes() {
     });
 }
 
-void WriteWarningsTo(QTextStream& err) {
-    SetWarningHook([&err](const std::string& caption, const std::string& text) {
-        err << "corvala: " << QString::fromStdString(caption) << ": "
-            << QString::fromStdString(text) << Qt::endl;
-    });
-}
-
 }  // namespace corvala

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <QTextStream>
-
 namespace corvala {
 
-// Where the imaging library's warnings (a JPEG strip that ends early) go:
-// a modal message box in the windows, or a line on the error stream in
-// batch runs, where nobody could answer a box.
+// The imaging library's warnings (a JPEG strip that ends early) are shown
+// in a modal message box while the windows run.
 void ShowWarningsInMessageBoxes();
-void WriteWarningsTo(QTextStream& err);
 
 }  // namespace corvala

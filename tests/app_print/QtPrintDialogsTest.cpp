@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/print/PrintDialogs.h"
+#include "app/windows/QtPrintDialogs.h"
 
 namespace corvala {
 namespace {

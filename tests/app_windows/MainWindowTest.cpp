@@ -1,3 +1,4 @@
+#include "app/archive/ArchiveTitle.h"
 #include "app/windows/MainWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,103 @@
+#include "app/print/ArchivePrint.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <vector>
+
+#include "app/platform/ProgressControl.h"
+#include "app/print/PrintDialogs.h"
+#include "app/print/PrintJob.h"
+#include "app/sheet/Pagination.h"
+
+namespace corvala {
+
+namespace {
+
+void DrawSheet(QPainter& canvas, TPageContext& archive, qint32 page, TProgressControl& progress) {
+    archive.OriginX = 0;
+    archive.OriginY = 0;
+    DrawPage(canvas, archive, page, progress);
+}
+
+}  // namespace
+
+TPrintOutcome PrintArchive(QPrinter& printer, TPageContext& archive, qint32 currentPage,
+                           TPrintDialogs& dialogs, TProgressControl& progress) {
+    const QString jobTitle = PrintJobTitle(archive.Title);
+    if (archive.FileList.isEmpty()) {
+        dialogs.ShowMessage(QStringLiteral("Try again"), BuildArchiveFirstText());
+        return TPrintOutcome::poNoArchive;
+    }
+    progress.SetMessage(QStringLiteral("Calculating Pages"));
+    progress.Show();
+    archive.PageRect = PrinterPageRect(printer);
+    progress.ProcessMessages();
+    archive.Pagination = Paginate(archive.FileList, archive.Rows, archive.Columns);
+    const qint32 pageCount = archive.Pagination.PageCount;
+    if (!dialogs.ExecPrintDialog(printer, 1, pageCount)) {
+        progress.Close();
+        return TPrintOutcome::poDialogCancelled;
+    }
+    const TPageSpan pages = ChoosePrintPages(printer.printRange(), printer.fromPage(),
+                                             printer.toPage(), pageCount, currentPage);
+    // The print dialog may have chosen another printer or paper.
+    archive.PageRect = PrinterPageRect(printer);
+
+    printer.setDocName(jobTitle);
+    TPdfJobFile file(printer);
+    QPainter canvas;
+    if (!file.Ready() || !canvas.begin(&printer)) {
+        progress.Close();
+        const QString reason =
+            file.Ready() ? QStringLiteral("The printer could not be started.") : file.Error();
+        dialogs.ShowMessage(QStringLiteral("Print"),
+                            QStringLiteral("Nothing was printed: ") + reason);
+        return TPrintOutcome::poFailed;
+    }
+    // The copies the printer cannot make itself are printed as more sheets.
+    const std::vector<int> sheets =
+        PrintSequence(pages, CopiesToPrint(printer), printer.collateCopies());
+    bool aborted = false;
+    bool failed = false;
+    for (std::size_t sheet = 0; sheet + 1 < sheets.size(); ++sheet) {
+        progress.SetMessage(PrintingPageMessage(sheets[sheet], pageCount));
+        if (!progress.Running()) {
+            printer.abort();
+            aborted = true;
+            break;
+        }
+        DrawSheet(canvas, archive, sheets[sheet], progress);
+        if (!printer.newPage()) {
+            printer.abort();
+            failed = true;
+            break;
+        }
+    }
+    if (!aborted && !failed) {
+        if (progress.Running()) {
+            progress.SetMessage(PrintingPageMessage(sheets.back(), pageCount));
+            DrawSheet(canvas, archive, sheets.back(), progress);
+        }
+        // A Cancel while the last page was drawn aborts as well: a sheet the
+        // user stopped is not printed half drawn.
+        if (!progress.Running()) {
+            printer.abort();
+            aborted = true;
+        }
+    }
+    canvas.end();
+    if (!aborted && !failed && !file.Commit()) {
+        failed = true;
+    }
+    progress.Close();
+    if (failed) {
+        const QString reason =
+            file.Error().isEmpty() ? QStringLiteral("the printer stopped.") : file.Error();
+        dialogs.ShowMessage(QStringLiteral("Print"),
+                            QStringLiteral("Nothing was printed: ") + reason);
+        return TPrintOutcome::poFailed;
+    }
+    return aborted ? TPrintOutcome::poCancelled : TPrintOutcome::poPrinted;
+}
+
+}  // namespace corvala
