@@ -8,15 +8,17 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libjpeg62-turbo-dev zlib1g-dev
+  libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
   poppler-utils imagemagick libtiff-tools python3-pil
   qt6-image-formats-plugins
   # headless runs, screenshots and text rendering
   xvfb xauth fonts-dejavu-core
   # sanitizer and fuzz builds, fuzz coverage reports
   clang libclang-rt-14-dev llvm
+  # profiling
+  linux-perf valgrind
   # style
   clang-format
 )
