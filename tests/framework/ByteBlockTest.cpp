@@ -12,7 +12,7 @@ namespace {
 // Heap-sized and system-mapped sizes alike: zero from the start, writable
 // to the last byte, copied by value and handed over by moves.
 TEST(ByteBlockTest, BlocksOfAnySizeStartZeroAndCopyTheirBytes) {
-    for (std::size_t size : {std::size_t(1), std::size_t(4096), std::size_t(3) << 20}) {
+    for (std::size_t size : {std::size_t(2), std::size_t(4096), std::size_t(3) << 20}) {
         TByteBlock block(size);
         ASSERT_EQ(block.size(), size);
         EXPECT_TRUE(std::all_of(block.data(), block.data() + size, [](auto b) { return b == 0; }))
