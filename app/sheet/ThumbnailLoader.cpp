@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include "app/platform/BitmapImage.h"
@@ -104,10 +105,13 @@ bool DrawThumbnail(QPainter& canvas, const QRect& target, TGraphic& image) {
     if (target.isEmpty()) {
         return true;
     }
+    // The canvas's own pixels: twice the target's on a screen at 200 %.
+    const qreal ratio = canvas.device() != nullptr ? canvas.device()->devicePixelRatio() : 1.0;
+    const QSize size = target.size() * ratio;
     QImage pixels;
     try {
         const TBitmap& bitmap = image.PixelBitmap();
-        pixels = AverageDown(bitmap, target.size());
+        pixels = AverageDown(bitmap, size);
         if (pixels.isNull()) {
             pixels = BitmapToImage(bitmap);
         }
@@ -119,9 +123,10 @@ bool DrawThumbnail(QPainter& canvas, const QRect& target, TGraphic& image) {
     }
     // Reducing with area averaging first keeps fine detail from aliasing,
     // which a direct smooth stretch of a photo to a few percent would not.
-    if (pixels.size() != target.size()) {
-        pixels = pixels.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (pixels.size() != size) {
+        pixels = pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    pixels.setDevicePixelRatio(ratio);
     canvas.drawImage(target.topLeft(), pixels);
     return true;
 }

@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <memory>
 
+#include "app/sheet/PreviewGeometry.h"
+#include "app/windows/ImageControl.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/SavedSettings.h"
@@ -268,6 +270,33 @@ TEST_F(EverydayUseTest, KeysMoveThroughThePagesBuildUpdateAndPrint) {
     windows.dialogs->acceptPrint = false;
     QTest::keyClick(&windows.main, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(windows.dialogs->printDialogRuns, 1);
+}
+
+// Run once more with QT_SCALE_FACTOR=2 (ctest: HiDpi.PreviewAt200Percent).
+TEST_F(EverydayUseTest, ThePreviewHasTheScreensPixels) {
+    const QString album = MakeAlbum(QStringLiteral("Dense"), 2);
+    TWindows windows;
+    windows.Show();
+    windows.main.OpenFolder(album);
+    const qreal ratio = windows.main.Preview->devicePixelRatioF();
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2")) {
+        EXPECT_EQ(ratio, 2.0);
+    }
+    const QImage& shown = windows.main.Preview->Shown();
+    EXPECT_EQ(shown.devicePixelRatio(), ratio);
+    EXPECT_EQ(shown.size(), windows.main.Preview->size() * ratio);
+    // Laid out in the preview's logical pixels, as at any density.
+    const TPreviewPlacement placement =
+        PlacePreviewPage(windows.main.Preview->width(), windows.main.Preview->height(),
+                         windows.main.Printer()
+                             .pageLayout()
+                             .paintRectPixels(windows.main.Printer().resolution())
+                             .width(),
+                         windows.main.Printer()
+                             .pageLayout()
+                             .paintRectPixels(windows.main.Printer().resolution())
+                             .height());
+    EXPECT_EQ(windows.main.PageRect, placement.PageRect);
 }
 
 TEST_F(EverydayUseTest, ButtonsShowTheirKeysInTheirTooltips) {
