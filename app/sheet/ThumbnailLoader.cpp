@@ -7,10 +7,15 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 
 #include "app/platform/BitmapImage.h"
+#include "app/sheet/PageLayout.h"
 #include "framework/Bitmap.h"
+#include "framework/JPEGImage.h"
+#include "imaging/ImageOrientation.h"
 #include "imaging/ReaderFactory.h"
+#include "imaging/formats/ExifOrientation.h"
 
 namespace corvala {
 
@@ -76,7 +81,88 @@ QImage AverageDown(const TBitmap& bitmap, const QSize& target) {
     return out;
 }
 
+// The image's pixels reduced to size: block averages first, then Qt's
+// smooth scaling. Always a copy that owns its pixels (the bitmap goes away
+// with its reader). Null when the pixels cannot be produced.
+QImage ReducedPixels(TGraphic& image, const QSize& size) {
+    const TBitmap& bitmap = image.PixelBitmap();
+    QImage pixels = AverageDown(bitmap, size);
+    if (pixels.isNull()) {
+        pixels = BitmapToImage(bitmap);
+    }
+    if (pixels.isNull()) {
+        return {};
+    }
+    // Reducing with area averaging first keeps fine detail from aliasing,
+    // which a direct smooth stretch of a photo to a few percent would not.
+    if (pixels.size() != size) {
+        return pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return pixels.copy();
+}
+
 }  // namespace
+
+QImage TurnUpright(const QImage& stored, int orientation) {
+    const auto turned = [&stored](int degrees) {
+        return stored.transformed(QTransform().rotate(degrees));
+    };
+    switch (orientation) {
+        case 2:
+            return stored.mirrored(true, false);
+        case 3:
+            return stored.mirrored(true, true);
+        case 4:
+            return stored.mirrored(false, true);
+        case 5:
+            return turned(90).mirrored(true, false);
+        case 6:
+            return turned(90);
+        case 7:
+            return turned(90).mirrored(false, true);
+        case 8:
+            return turned(270);
+        default:
+            return stored;
+    }
+}
+
+TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& layout,
+                                   const TThumbnailOptions& options) {
+    TRenderedThumbnail result;
+    TThumbnailImage image = LoadThumbnail(fileName);
+    if (!image) {
+        return result;
+    }
+    const int orientation =
+        options.Upright ? GraphicOrientation(*image.Reader) : kOrientationAsStored;
+    const bool swapped = OrientationSwapsAxes(orientation);
+    const TRect fit = swapped ? FitThumbnail(layout, image.Height, image.Width)
+                              : FitThumbnail(layout, image.Width, image.Height);
+    result.Fit = fit;
+    if (fit.Width() <= 0 || fit.Height() <= 0) {
+        // Nothing to draw, but the file was read: not a failure.
+        result.Readable = true;
+        return result;
+    }
+    // The size the stored pixels must have before they are turned.
+    const QSize stored =
+        swapped ? QSize(fit.Height(), fit.Width()) : QSize(fit.Width(), fit.Height());
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(image.Reader.get());
+        jpeg != nullptr && options.ReducedDecoding) {
+        jpeg->SetMinimumDecodeSize(stored.width(), stored.height());
+    }
+    try {
+        const QImage pixels = ReducedPixels(*image.Reader, stored);
+        if (!pixels.isNull()) {
+            result.Pixels = TurnUpright(pixels, orientation);
+            result.Readable = true;
+        }
+    } catch (const std::exception&) {
+        // Damaged JPEG data fails only here, when it is decoded.
+    }
+    return result;
+}
 
 TThumbnailImage LoadThumbnail(const QString& fileName) {
     TThumbnailImage result;
