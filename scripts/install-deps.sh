@@ -19,7 +19,7 @@ run_packages=(
 test_packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils imagemagick libtiff-tools python3-pil
+  poppler-utils imagemagick libtiff-tools python3-pil libjpeg-turbo-progs
   qt6-image-formats-plugins desktop-file-utils
   # the tests' own print server: a private CUPS scheduler with a PDF printer
   cups printer-driver-cups-pdf util-linux
