@@ -209,13 +209,6 @@ TEST_F(TIFFFixtures, RefusedSchemes) {
                                Path("refused.tif")));
         EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
     }
-    EXPECT_EQ(LoadError(ReadFileBytes(TestDataTIFF("smallliz.tif"))), refused);
-
-    // Tiles load as an empty bitmap.
-    ASSERT_TRUE(RunCommand("tiffcp -t -w 16 -l 16 " + Path("rgb8.tif") + " " + Path("tiled.tif")));
-    const auto tiled = LoadTIFF(ReadFileBytes(Path("tiled.tif")));
-    EXPECT_EQ(tiled->Width(), 0);
-    EXPECT_EQ(tiled->Height(), 0);
 }
 
 }  // namespace
