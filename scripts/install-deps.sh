@@ -11,7 +11,7 @@ packages=(
   libjpeg62-turbo-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils imagemagick libtiff-tools python3-pil
+  poppler-utils imagemagick libtiff-tools python3-pil libjpeg-turbo-progs
   qt6-image-formats-plugins
   # headless runs, screenshots and text rendering
   xvfb xauth fonts-dejavu-core

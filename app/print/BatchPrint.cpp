@@ -182,6 +182,7 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     archive.FontFamily = options.FontName;
     archive.PrintFacing = options.PrintFacing;
     archive.PrintPageNum = options.PrintPageNum;
+    archive.TurnUpright = options.TurnUpright;
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

@@ -98,6 +98,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
             batch.PrintPageNum = false;
         } else if (argument == QStringLiteral("--landscape") && noValue()) {
             batch.Landscape = true;
+        } else if (argument == QStringLiteral("--keep-orientation") && noValue()) {
+            batch.TurnUpright = false;
         } else if (argument == QStringLiteral("--print-to-pdf") ||
                    argument == QStringLiteral("--title") || argument == QStringLiteral("--rows") ||
                    argument == QStringLiteral("--cols") || argument == QStringLiteral("--font") ||
@@ -180,6 +182,8 @@ QString UsageText(const QString& programName) {
                "  --facing            facing pages: title and page number change sides\n"
                "                      on even pages\n"
                "  --no-page-numbers   print no \"Page N of M\"\n"
+               "  --keep-orientation  draw photographs as stored, not turned upright as\n"
+               "                      their EXIF orientation says\n"
                "  --paper SIZE        A4, Letter, Legal, A3, A5, ... (default: the printer's)\n"
                "  --landscape         landscape orientation\n"
                "  --pages FROM-TO     print only these pages (default: all)\n"

@@ -26,6 +26,8 @@ struct TBatchOptions {
     QString FontName = QStringLiteral("Tahoma");
     bool PrintFacing = false;
     bool PrintPageNum = true;
+    // Photographs turned as their orientation tag says (--keep-orientation: off).
+    bool TurnUpright = true;
     // A page size key such as "A4" or "Letter"; empty: the printer's default.
     QString Paper;
     bool Landscape = false;

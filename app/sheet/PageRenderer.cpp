@@ -2,11 +2,15 @@
 
 #include <QImage>
 #include <QPainter>
+#include <deque>
+#include <optional>
 
 #include "app/platform/ProgressControl.h"
 #include "app/sheet/CanvasText.h"
 #include "app/sheet/PageLayout.h"
+#include "app/sheet/ThumbnailCache.h"
 #include "app/sheet/ThumbnailLoader.h"
+#include "app/sheet/ThumbnailPipeline.h"
 
 namespace corvala {
 
@@ -65,23 +69,18 @@ class TPagePainter {
              name);
     }
 
-    // Fits the image into the reused off-screen bitmap and stretches that
-    // onto the cell's thumbnail area. Nothing is drawn for an unreadable file.
-    void DrawImage(const QString& fileName, double rowPosition, int column, QImage& thumb) {
-        thumb.fill(Qt::white);
-        TThumbnailImage image = LoadThumbnail(fileName);
+    // Draws a rendered image into the reused off-screen bitmap at its fit
+    // and stretches that onto the cell's thumbnail area. Nothing is drawn
+    // for an unreadable file.
+    void DrawImage(const TRenderedThumbnail& image, double rowPosition, int column, QImage& thumb) {
         if (!image) {
             return;
         }
-        const TRect fit = FitThumbnail(layout_, image.Width, image.Height);
-        {
+        thumb.fill(Qt::white);
+        if (!image.Pixels.isNull()) {
             QPainter thumbCanvas(&thumb);
-            thumbCanvas.setRenderHint(QPainter::SmoothPixmapTransform);
-            if (!DrawThumbnail(thumbCanvas, ToQRect(fit), *image.Reader)) {
-                return;
-            }
+            thumbCanvas.drawImage(ToQRect(image.Fit), image.Pixels);
         }
-        image.Reader.reset();
         TRect area = layout_.ThumbRect(rowPosition, column);
         area.Offset(x0_, y0_);
         canvas_.drawImage(ToQRect(area), thumb);
@@ -103,6 +102,61 @@ class TPagePainter {
 QString FullPath(const QString& root, const QString& entry) {
     return root + entry;
 }
+
+// Keeps the workers a few files ahead of the drawing, taking cached
+// thumbnails from the cache instead of decoding them again.
+class TThumbnailFeed {
+  public:
+    TThumbnailFeed(const TPageContext& context, const TPageLayout& layout, const QImage& thumb,
+                   std::int32_t first, std::int32_t last)
+        : context_(context), layout_(layout), bitmapSize_(thumb.size()), next_(first), last_(last) {
+        options_.Upright = context.TurnUpright;
+        Fill();
+    }
+
+    TRenderedThumbnail Take() {
+        TRenderedThumbnail result = pipeline_.TakeNext();
+        std::optional<TThumbnailKey> key = std::move(keys_.front());
+        keys_.pop_front();
+        if (key && context_.Cache != nullptr) {
+            context_.Cache->Insert(*key, result);
+        }
+        Fill();
+        return result;
+    }
+
+  private:
+    void Fill() {
+        while (next_ <= last_ && pipeline_.InFlight() < pipeline_.MaxInFlight()) {
+            const QString path = FullPath(context_.RootFolder, context_.FileList[next_++]);
+            std::optional<TThumbnailKey> key;
+            if (context_.Cache != nullptr) {
+                key = ThumbnailKeyFor(path, bitmapSize_.width(), bitmapSize_.height(),
+                                      options_.Upright);
+                if (key) {
+                    if (std::optional<TRenderedThumbnail> cached = context_.Cache->Find(*key)) {
+                        pipeline_.SubmitReady(std::move(*cached));
+                        keys_.push_back(std::nullopt);
+                        continue;
+                    }
+                }
+            }
+            pipeline_.Submit([path, layout = layout_, options = options_] {
+                return RenderThumbnail(path, layout, options);
+            });
+            keys_.push_back(std::move(key));
+        }
+    }
+
+    const TPageContext& context_;
+    const TPageLayout& layout_;
+    const QSize bitmapSize_;
+    TThumbnailOptions options_;
+    std::int32_t next_;
+    const std::int32_t last_;
+    TThumbnailPipeline pipeline_;
+    std::deque<std::optional<TThumbnailKey>> keys_;
+};
 
 }  // namespace
 
@@ -127,6 +181,10 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
         TRowCursor cursor(0.5, context.Columns);
         QImage thumb(layout.ThumbWidth / layout.ThumbDivisor,
                      layout.ThumbHeight / layout.ThumbDivisor, QImage::Format_RGB32);
+        std::optional<TThumbnailFeed> feed;
+        if (!thumb.isNull()) {
+            feed.emplace(context, layout, thumb, first, last);
+        }
         progress.SetProgress(0);
         for (std::int32_t t = first; t <= last; ++t) {
             progress.BringToFront();
@@ -140,14 +198,15 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
                 painter.DrawHeading(folder, cursor.RowPosition());
             }
             painter.DrawCaption(EntryName(entry), cursor.RowPosition(), cursor.ColumnIndex());
-            if (!thumb.isNull()) {
-                painter.DrawImage(FullPath(context.RootFolder, entry), cursor.RowPosition(),
-                                  cursor.ColumnIndex(), thumb);
+            if (feed) {
+                painter.DrawImage(feed->Take(), cursor.RowPosition(), cursor.ColumnIndex(), thumb);
             }
             cursor.AdvanceColumn();
             progress.SetProgress(
                 first == last ? 100 : int(std::int64_t(t - first) * 100 / (last - first)));
         }
+        // Given up or done: the workers stop after the image they are on.
+        feed.reset();
         progress.ProcessMessages();
         progress.HideProgress();
     }

@@ -231,6 +231,10 @@ bool T_Main::PrintPageNumbers() const {
     return m_options == nullptr || m_options->PrintPageNumbers();
 }
 
+bool T_Main::TurnPhotosUpright() const {
+    return m_options == nullptr || m_options->TurnPhotosUpright();
+}
+
 TProgressControl& T_Main::Progress() const {
     return *m_processing;
 }

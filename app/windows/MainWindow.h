@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/print/ArchivePrint.h"
+#include "app/sheet/ThumbnailCache.h"
 #include "framework/Types.h"
 
 class QFrame;
@@ -62,6 +63,7 @@ class T_Main : public QMainWindow {
     QString FontName() const;
     bool PrintFacingPages() const;
     bool PrintPageNumbers() const;
+    bool TurnPhotosUpright() const;
     QPrinter& Printer() { return m_printer; }
     TProgressControl& Progress() const;
     // The folder selected in the tree; empty when nothing is selected.
@@ -82,8 +84,9 @@ class T_Main : public QMainWindow {
     // print every page.
     void DrawPage(QPainter& canvas, qint32 page);
     // The archive, its pagination and the drawing settings as DrawPage and
-    // printing take them.
-    TPageContext PageContext() const;
+    // printing take them; the preview's thumbnail cache with them.
+    TPageContext PageContext();
+    TThumbnailCache& ThumbnailCache() { return m_thumbnailCache; }
     void PreparePreviewPage();
     void RefreshPreview();
     // Everything the Print button does, telling how it ended.
@@ -178,6 +181,8 @@ class T_Main : public QMainWindow {
     bool m_shown = false;
     std::shared_ptr<TPrintDialogs> m_printDialogs;
     int m_busy = 0;
+    // Thumbnails of the preview pages seen, so paging back needs no decoding.
+    TThumbnailCache m_thumbnailCache;
 };
 
 }  // namespace corvala

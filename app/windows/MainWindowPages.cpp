@@ -25,7 +25,7 @@ void T_Main::Paginate() {
     PageEnds = pagination.PageEnds;
 }
 
-TPageContext T_Main::PageContext() const {
+TPageContext T_Main::PageContext() {
     TPageContext context;
     context.PageRect = PageRect;
     context.OriginX = OriginX;
@@ -40,6 +40,8 @@ TPageContext T_Main::PageContext() const {
     context.FontFamily = FontName();
     context.PrintFacing = PrintFacingPages();
     context.PrintPageNum = PrintPageNumbers();
+    context.TurnUpright = TurnPhotosUpright();
+    context.Cache = &m_thumbnailCache;
     return context;
 }
 

@@ -35,6 +35,20 @@ fax = struct.pack("<IBH", 0, 0, 1728)
 write("ccittfax3", "g3test", fax + blocks(216 * 40, g3), lists)
 write("ccittmh", "g3test", fax + blocks(216 * 40, g3[1:]), lists)
 write("ccittmh", "reversed", struct.pack("<IBH", 0, 1, 1728) + blocks(216 * 8, g3[:600]), lists)
+def exif(order, orientation, extra=()):
+    """An Exif APP1 payload: a TIFF structure whose first directory holds the
+    orientation (and extra SHORT entries), then a next-directory offset."""
+    e = "<" if order == b"II" else ">"
+    entries = sorted([(274, orientation)] + list(extra))
+    tiff = order + struct.pack(e + "HI", 42, 8) + struct.pack(e + "H", len(entries))
+    for tag, value in entries:
+        tiff += struct.pack(e + "HHIHH", tag, 3, 1, value, 0)
+    return b"Exif\0\0" + tiff + struct.pack(e + "I", 0)
+
+
+write("exif", "intel", exif(b"II", 6), lists)
+write("exif", "motorola", exif(b"MM", 8, [(256, 4000), (257, 3000), (296, 2)]), lists)
+
 for target, paths in lists.items():
     with open(os.path.join(here, "..", f"{target}.seeds"), "w") as f:
         f.write("".join(f"fuzz/seeds/{p}\n" for p in paths))

@@ -9,6 +9,7 @@
 
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
+#include "imaging/formats/ExifOrientation.h"
 #include "imaging/formats/TIFFGraphic.h"
 #include "imaging/formats/TIFFTags.h"
 
@@ -590,6 +591,8 @@ bool TTIFFGraphic::ReadProperties(TStream& Stream, std::int32_t ImageIndex) {
     if (TagNumber(tifftag::FillOrder, 1) == 2) {
         Properties.Flags |= sfLowBitFirst;
     }
+    const std::uint32_t orientation = TagNumber(tifftag::Orientation, 0);
+    Properties.Orientation = ValidOrientation(int(orientation)) ? std::uint8_t(orientation) : 0;
     return true;
 }
 

@@ -12,6 +12,7 @@ constexpr std::uint32_t Compression = 259;
 constexpr std::uint32_t Photometric = 262;
 constexpr std::uint32_t FillOrder = 266;
 constexpr std::uint32_t StripOffsets = 273;
+constexpr std::uint32_t Orientation = 274;
 constexpr std::uint32_t SamplesPerPixel = 277;
 constexpr std::uint32_t RowsPerStrip = 278;
 constexpr std::uint32_t StripByteCounts = 279;

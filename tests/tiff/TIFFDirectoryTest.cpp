@@ -173,6 +173,12 @@ TEST(TIFFDirectory, PropertiesFromTags) {
          [](const TImageProperties& p) { EXPECT_FALSE(p.AlphaPresent); }},
         {"no ExtraSamples", [](TTIFFBuilder&) {},
          [](const TImageProperties& p) { EXPECT_FALSE(p.AlphaPresent); }},
+        {"Orientation 6", [](TTIFFBuilder& b) { b.Short(274, 6); },
+         [](const TImageProperties& p) { EXPECT_EQ(p.Orientation, 6); }},
+        {"Orientation 9 (out of range)", [](TTIFFBuilder& b) { b.Short(274, 9); },
+         [](const TImageProperties& p) { EXPECT_EQ(p.Orientation, 0); }},
+        {"no Orientation", [](TTIFFBuilder&) {},
+         [](const TImageProperties& p) { EXPECT_EQ(p.Orientation, 0); }},
         {"resolution in centimetres",
          [](TTIFFBuilder& b) {
              b.Add(282, 5, {100, 1}).Add(283, 5, {50, 1}).Short(296, 3);

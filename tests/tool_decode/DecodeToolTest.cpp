@@ -162,12 +162,12 @@ TEST_F(DecodeToolTest, InfoPrintsEveryFieldInOrder) {
     EXPECT_NE(text.find("StoredGamma: 1\n"), std::string::npos);
     EXPECT_NE(text.find("StripRowCounts: [1, 2]\n"), std::string::npos);
     EXPECT_NE(text.find("CompressionKind: ckUnknown\n"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 19), "RowFilterMethod: 0\n");
+    EXPECT_EQ(text.substr(text.size() - 34), "RowFilterMethod: 0\nOrientation: 1\n");
     std::size_t lines = 0;
     for (char c : text) {
         lines += c == '\n';
     }
-    EXPECT_EQ(lines, 30u);
+    EXPECT_EQ(lines, 31u);
     std::remove(input.c_str());
 }
 

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "imaging/formats/ExifOrientation.h"
+
 namespace corvala {
 
 namespace {
@@ -86,7 +88,11 @@ std::string DescribeProperties(const TImageProperties& p) {
          << "StripTotal: " << p.StripTotal << '\n'
          << "PredictorKind: " << p.PredictorKind << '\n'
          << "FileChannelCount: " << unsigned(p.FileChannelCount) << '\n'
-         << "RowFilterMethod: " << unsigned(p.RowFilterMethod) << '\n';
+         << "RowFilterMethod: " << unsigned(p.RowFilterMethod)
+         << '\n'
+         // 1 (as stored) when the file gives none.
+         << "Orientation: " << (ValidOrientation(p.Orientation) ? unsigned(p.Orientation) : 1u)
+         << '\n';
     return text.str();
 }
 
