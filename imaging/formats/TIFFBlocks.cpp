@@ -344,6 +344,27 @@ void TTIFFGraphic::ComposeRow(const std::vector<std::vector<std::uint8_t>>& Band
     const std::size_t planes = plan.PlaneCount;
     const std::size_t samples = plan.StoredSamples;
     const std::size_t planeSamples = planes > 1 ? 1 : samples;
+    if (plan.PaletteToRGB) {
+        const std::size_t colors = FColorMapValues.size() / 3;
+        const bool swap = (Properties.Flags & sfMotorola) != 0;
+        const auto level = [&](std::size_t at) {
+            const std::uint16_t v = FColorMapValues[at];
+            return std::uint8_t((swap ? std::uint16_t(v >> 8 | v << 8) : v) * 255u / 65535u);
+        };
+        const std::uint8_t* row = Band[0].data() + RowStart;
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t index = SampleIndex(row, RowBytes, x * samples, Coding);
+            std::uint8_t* out = Out.data() + x * 3;
+            if (index < colors) {
+                out[0] = level(index);
+                out[1] = level(colors + index);
+                out[2] = level(2 * colors + index);
+            } else {
+                out[0] = out[1] = out[2] = 0;
+            }
+        }
+        return;
+    }
     for (std::size_t p = 0; p < planes; ++p) {
         const std::uint8_t* row = Band[p].data() + RowStart;
         std::uint8_t* out = Unpacked.data() + p * width * planeSamples;
@@ -364,10 +385,13 @@ void TTIFFGraphic::ComposeRow(const std::vector<std::vector<std::uint8_t>>& Band
         return planes > 1 ? Unpacked[k * width + x] : Unpacked[x * samples + k];
     };
     const std::size_t colors = plan.ColorSamples;
-    const bool alpha = plan.AlphaSample >= 0 && plan.OutSamples == 4;
+    // Only RGBA output carries alpha; other models draw without it (and a
+    // premultiplied one is still divided out).
+    const bool alpha = plan.Model == cmRGBA;
+    const bool hasAlpha = plan.AlphaSample >= 0 && std::size_t(plan.AlphaSample) < samples;
     std::uint8_t* out = Out.data();
     for (std::size_t x = 0; x < width; ++x) {
-        const std::uint8_t a = alpha ? sample(x, std::size_t(plan.AlphaSample)) : 255;
+        const std::uint8_t a = hasAlpha ? sample(x, std::size_t(plan.AlphaSample)) : 255;
         const auto color = [&](std::size_t k) -> std::uint8_t {
             const std::uint8_t c = sample(x, k);
             if (!plan.AssociatedAlpha || a == 255) {

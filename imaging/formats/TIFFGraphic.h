@@ -39,6 +39,9 @@ struct TTIFFSamplePlan {
     TColorModel Model = cmUnknown;   // source model of the converted rows
     std::uint32_t OutSamples = 1;
     bool DrawAlpha = false;  // the bitmap keeps a real alpha channel
+    // Palette indices wider than a bitmap palette holds are looked up in the
+    // color map and drawn as RGB.
+    bool PaletteToRGB = false;
 };
 
 // Reader for Tagged Image File Format files (.tif, .tiff), classic and
@@ -115,6 +118,8 @@ class TTIFFGraphic : public TImageGraphic {
     void PlanSamples();
     void SetUpColorManager();
     void LoadPalette(TStream& Stream);
+    // Reads the ColorMap into ColorMapValues; the number of colors.
+    std::size_t ReadColorMap();
     void CreateDecoder();
     void ReadBlocks(TStream& Stream);
     // Turns the row at RowStart of every plane of Band into 8-bit samples of

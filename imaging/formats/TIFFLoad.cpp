@@ -85,7 +85,8 @@ void TTIFFGraphic::PlanSamples() {
             pass = pass && (jpeg || (samples == 1 && packedWidth));
             break;
         case cmIndexed:
-            pass = pass && packedWidth &&
+            // Bitmap palettes hold 256 colors: wider indices are looked up.
+            pass = pass && packedWidth && bits <= 8 &&
                    (samples == 1 || (samples == 2 && Properties.AlphaPresent && colorWidth));
             break;
         case cmRGB:
@@ -112,7 +113,12 @@ void TTIFFGraphic::PlanSamples() {
     if (!pass) {
         plan.Model = model;
         plan.OutSamples = plan.ColorSamples;
-        if (model == cmGray && plan.AlphaSample >= 0) {
+        if (model == cmIndexed && bits > 8 && bits <= 16 && plan.PlaneCount == 1) {
+            plan.PaletteToRGB = true;
+            plan.Model = cmRGB;
+            plan.OutSamples = 3;
+            plan.AlphaSample = -1;
+        } else if (model == cmGray && plan.AlphaSample >= 0) {
             plan.ExpandGray = true;
             plan.InvertGray = (Properties.Flags & sfMinIsWhite) != 0;
             plan.Model = cmRGBA;
@@ -201,28 +207,31 @@ void TTIFFGraphic::SetUpColorManager() {
     }
 }
 
+std::size_t TTIFFGraphic::ReadColorMap() {
+    std::uint32_t count = 0;
+    const std::uint32_t offset = TagNumberAndCount(tifftag::ColorMap, 0, count);
+    const std::size_t perPlane = count / 3;
+    if (perPlane == 0) {
+        return 0;
+    }
+    // Indices are at most 16 bits: a longer map is cut there.
+    const std::size_t kept = std::min<std::size_t>(perPlane, 65536);
+    FColorMapValues.assign(3 * kept, 0);
+    for (std::size_t plane = 0; plane < 3; ++plane) {
+        const std::uint64_t position = std::uint64_t(offset) + plane * perPlane * 2;
+        ReadAt(position, &FColorMapValues[plane * kept], kept * 2);
+    }
+    return kept;
+}
+
 void TTIFFGraphic::LoadPalette(TStream& Stream) {
     switch (ColorManager.TargetModel()) {
         case cmIndexed: {
-            std::uint32_t count = 0;
-            const std::uint32_t offset = TagNumberAndCount(tifftag::ColorMap, 0, count);
-            const std::size_t perPlane = count / 3;
-            if (perPlane == 0) {
+            (void)Stream;
+            const std::size_t kept = ReadColorMap();
+            if (kept == 0) {
                 return;
             }
-            // Indices are at most 16 bits: a longer map is cut there. The
-            // palette builder picks its 256 colors from the whole map, the
-            // way the rows scale wide indices down.
-            const std::size_t kept = std::min<std::size_t>(perPlane, 65536);
-            FColorMapValues.assign(3 * kept, 0);
-            for (std::size_t plane = 0; plane < 3; ++plane) {
-                const std::uint64_t position = std::uint64_t(offset) + plane * perPlane * 2;
-                if (position > std::numeric_limits<std::uint32_t>::max()) {
-                    throw EReadError("Stream read error");
-                }
-                ReadAt(std::uint32_t(position), &FColorMapValues[plane * kept], kept * 2);
-            }
-            (void)Stream;
             SetPalette(ColorManager.BuildColorPalette(
                 {&FColorMapValues[0], &FColorMapValues[kept], &FColorMapValues[2 * kept]}, 6,
                 std::uint32_t(kept), false, kept * 2));
@@ -244,7 +253,11 @@ void TTIFFGraphic::LoadPalette(TStream& Stream) {
 
 void TTIFFGraphic::CreateDecoder() {
     const bool reversed = (Properties.Flags & sfLowBitFirst) != 0;
-    const std::uint32_t width = Properties.ImageWidth;
+    // Row-based codecs work on the rows of a block: a tile's are narrower.
+    const std::uint32_t width =
+        (Properties.Flags & sfTiled) != 0 && Properties.CompressionKind != ckOldJPEG
+            ? Properties.TileSizeX
+            : Properties.ImageWidth;
     const auto faxOptions = [this] {
         const std::uint32_t options = TagNumber(tifftag::T4Options, 0);
         // Two-dimensional or uncompressed-mode data would come out as a
@@ -327,6 +340,9 @@ void TTIFFGraphic::ReadFromStream(TStream& Stream) {
     SetHasAlpha(FPlan.DrawAlpha && ColorManager.TargetModel() == cmBGRA);
     ProgressRect.Right = Width();
     LoadPalette(Stream);
+    if (FPlan.PaletteToRGB) {
+        ReadColorMap();
+    }
     Properties.RowBytes =
         std::uint32_t((std::uint64_t(Properties.PixelBits) * Properties.ImageWidth + 7) / 8);
 

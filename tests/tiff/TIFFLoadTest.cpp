@@ -169,10 +169,10 @@ TEST(TIFFLoad, PaletteFromTheColorMap) {
     }
 }
 
-TEST(TIFFLoad, SixteenBitColorMapsAreSampledAcrossTheWholeMap) {
-    // 65536 colors per plane; color i = (i, 65535 - i, 0x4242). Palette entry
-    // j shows index j * 257 (the rows scale indices the same way): red j,
-    // green 255 - j, blue 0x42.
+// A bitmap palette holds 256 colors: 16-bit indices are looked up in the
+// whole color map and drawn as RGB.
+TEST(TIFFLoad, SixteenBitColorMapsAreLookedUpWhole) {
+    // 65536 colors per plane; color i = (i, 65535 - i, 0x4242).
     std::vector<std::uint32_t> map;
     for (int plane = 0; plane < 3; ++plane) {
         for (std::uint32_t i = 0; i < 65536; ++i) {
@@ -181,19 +181,17 @@ TEST(TIFFLoad, SixteenBitColorMapsAreSampledAcrossTheWholeMap) {
     }
     for (const bool motorola : {false, true}) {
         TTIFFBuilder b(motorola);
-        b.Basic(2, 1, 16, 1, 3).Add(320, 3, map).Strips({{0, 0, 0xFF, 0xFF}});
+        // Indices 0, 0xFFFF and 0x8081 (in the file's byte order).
+        const std::vector<std::uint8_t> strip =
+            motorola ? std::vector<std::uint8_t>{0, 0, 0xFF, 0xFF, 0x80, 0x81}
+                     : std::vector<std::uint8_t>{0, 0, 0xFF, 0xFF, 0x81, 0x80};
+        b.Basic(3, 1, 16, 1, 3).Add(320, 3, map).Strips({strip});
         const auto result = Load(b.Build());
         ASSERT_EQ(result.Error, "");
         ASSERT_EQ(result.Graphic->ColorMapValues().size(), 3u * 65536);
-        EXPECT_EQ(result.Graphic->ColorMapValues()[65536], 65535);
-        const TPalette& palette = result.Graphic->Palette();
-        ASSERT_EQ(palette.size(), 256u);
-        for (int j : {0, 1, 128, 254, 255}) {
-            SCOPED_TRACE(j);
-            EXPECT_EQ(palette[j].peRed, j);
-            EXPECT_EQ(palette[j].peGreen, 255 - j);
-            EXPECT_EQ(palette[j].peBlue, 0x42);
-        }
+        EXPECT_EQ(result.Graphic->PixelFormat(), pf24bit);
+        EXPECT_EQ(BitmapRGB(*result.Graphic),
+                  (std::vector<std::uint8_t>{0, 255, 0x42, 255, 0, 0x42, 128, 126, 0x42}));
     }
 }
 
