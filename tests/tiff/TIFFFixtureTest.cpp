@@ -335,5 +335,43 @@ TEST_F(TIFFFixtures, RefusedSchemes) {
     }
 }
 
+// CIE L*a*b* in gamma-encoded sRGB, as ImageMagick shows it. Colors at the
+// edge of sRGB may differ by more in single samples; libtiff's RGBA reader
+// takes a plain power curve with a black of 1% for the sRGB curve and so
+// shows the darkest colors lighter (it refuses Lab with alpha).
+TEST_F(TIFFFixtures, CIELab) {
+    const struct {
+        const char* Name;
+        const char* Command;
+        bool Libtiff;
+    } variants[] = {
+        {"lab8.tif", "convert BASE -colorspace Lab -compress none OUT", true},
+        {"lab16.tif", "convert BASE -colorspace Lab -depth 16 -compress none OUT", true},
+        {"lab16-mm.tif",
+         "convert BASE -colorspace Lab -depth 16 -define tiff:endian=msb -compress zip OUT", true},
+        {"lab8-alpha.tif",
+         "convert BASE -alpha set -channel A -fx i/w +channel -colorspace Lab -compress none OUT",
+         false},
+        {"lab16-alpha.tif",
+         "convert BASE -alpha set -channel A -fx i/w +channel -colorspace Lab -depth 16 "
+         "-compress zip OUT",
+         false},
+        {"lab8-planar.tif", "convert BASE -colorspace Lab -interlace plane -compress none OUT",
+         true},
+    };
+    for (const auto& v : variants) {
+        SCOPED_TRACE(std::string(v.Name) + ": " + v.Command);
+        std::string command = v.Command;
+        command.replace(command.find("BASE"), 4, Path("base.ppm"));
+        command.replace(command.find("OUT"), 3, Path(v.Name));
+        ASSERT_TRUE(RunCommand(command));
+        const auto rgb = BitmapRGB(*LoadTIFF(Path(v.Name)));
+        EXPECT_LE(MeanDifference(rgb, ReferenceRGB(Path(v.Name))), 2.0);
+        if (v.Libtiff) {
+            EXPECT_LE(MeanDifference(rgb, LibtiffRGB(Path(v.Name))), 5.0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace corvala
