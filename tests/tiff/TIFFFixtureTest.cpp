@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/Exceptions.h"
+#include "tests/tiff/TIFFBuilder.h"
 #include "tests/tiff/TIFFTestSupport.h"
 
 namespace corvala {
@@ -370,6 +371,34 @@ TEST_F(TIFFFixtures, CIELab) {
         if (v.Libtiff) {
             EXPECT_LE(MeanDifference(rgb, LibtiffRGB(Path(v.Name))), 5.0);
         }
+    }
+}
+
+// CMYK JPEG streams as Photoshop-like writers store them, marked as Adobe's
+// and inverted (plain CMYK from Pillow, YCCK from ImageMagick), as the one
+// strip of a TIFF file: drawn as ImageMagick draws the JPEG files themselves.
+// tiffcp's JPEG CMYK (JPEGPhotometrics) carries no marker and is not inverted.
+TEST_F(TIFFFixtures, AdobeCMYKJPEGStrips) {
+    const struct {
+        const char* Name;
+        const char* Command;
+    } writers[] = {
+        {"pillow-cmyk.jpg",
+         "/usr/bin/python3 -c \"from PIL import Image; "
+         "Image.open('BASE').convert('CMYK').save('OUT', quality=95)\""},
+        {"magick-ycck.jpg", "convert BASE -colorspace cmyk -quality 95 OUT"},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.Name);
+        std::string command = w.Command;
+        command.replace(command.find("BASE"), 4, Path("base.ppm"));
+        command.replace(command.find("OUT"), 3, Path(w.Name));
+        ASSERT_TRUE(RunCommand(command));
+        TTIFFBuilder b;
+        b.Basic(Width, Height, 8, 4, 5, 7).Short(278, Height).Short(284, 1);
+        b.Strips({ReadFileBytes(Path(w.Name))});
+        const auto rgb = BitmapRGB(*LoadTIFF(b.Build()));
+        EXPECT_LE(MaxDifference(rgb, ReferenceRGB(Path(w.Name))), 2);
     }
 }
 
