@@ -41,7 +41,7 @@ build_program() {
     configure build
   else
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_BUILD_APP=ON \
-      -DCORVALA_BUILD_TESTS=OFF -DCORVALA_BUILD_BENCHMARKS=OFF -DCORVALA_PCH=ON
+      -DCORVALA_BUILD_TESTS=OFF -DCORVALA_BUILD_BENCHMARKS=OFF
   fi
   cmake --build build -j "$jobs" --target corvala
 }
