@@ -47,6 +47,14 @@ QStringList gVariants;
 double gDjpegSeconds = 0;
 double gPrintSeconds = 0;
 
+// CPU seconds of this process (RUSAGE_SELF) or of its waited-for children.
+double CpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -97,7 +105,9 @@ QStringList Files(const QString& root) {
 
 void BM_DjpegFullSize(benchmark::State& state) {
     const QStringList files = Files(MakeArchive(QStringLiteral("page"), 30));
+    double cpu = 0;
     for (auto _ : state) {
+        const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
         const auto start = Clock::now();
         for (const QString& file : files) {
             if (QProcess::execute(
@@ -109,8 +119,10 @@ void BM_DjpegFullSize(benchmark::State& state) {
             }
         }
         gDjpegSeconds = Seconds(start);
+        cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuStart;
         state.SetIterationTime(gDjpegSeconds);
     }
+    state.counters["cpu_s"] = cpu;
 }
 
 void BM_PrintPageToPdf(benchmark::State& state) {
@@ -119,17 +131,21 @@ void BM_PrintPageToPdf(benchmark::State& state) {
     options.OutputFile = gFolder + QStringLiteral("/page.pdf");
     options.Rows = 6;
     options.Columns = 5;
+    double cpu = 0;
     for (auto _ : state) {
         QString log;
         QTextStream err(&log);
+        const double cpuStart = CpuSeconds(RUSAGE_SELF);
         const auto start = Clock::now();
         if (RunBatchPrint(options, err) != 0) {
             state.SkipWithError(qPrintable(log));
             return;
         }
         gPrintSeconds = Seconds(start);
+        cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
         state.SetIterationTime(gPrintSeconds);
     }
+    state.counters["cpu_s"] = cpu;
 }
 
 void BM_PreviewPage(benchmark::State& state) {
