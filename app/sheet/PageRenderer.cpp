@@ -1,6 +1,7 @@
 #include "app/sheet/PageRenderer.h"
 
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <deque>
 #include <optional>
@@ -111,6 +112,7 @@ class TThumbnailFeed {
                    std::int32_t first, std::int32_t last)
         : context_(context), layout_(layout), bitmapSize_(thumb.size()), next_(first), last_(last) {
         options_.Upright = context.TurnUpright;
+        options_.PixelRatio = thumb.devicePixelRatio();
         Fill();
     }
 
@@ -179,8 +181,14 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
         // Every page starts half a row down with no folder remembered, so its
         // first file brings a heading and the first row of cells is row 1.
         TRowCursor cursor(0.5, context.Columns);
-        QImage thumb(layout.ThumbWidth / layout.ThumbDivisor,
-                     layout.ThumbHeight / layout.ThumbDivisor, QImage::Format_RGB32);
+        // On a high-density screen the off-screen bitmap has the device's
+        // pixels, so thumbnails stay sharp; it is laid out in the page's units.
+        const qreal ratio = canvas.device() != nullptr ? canvas.device()->devicePixelRatio() : 1.0;
+        QImage thumb(QSize(layout.ThumbWidth / layout.ThumbDivisor,
+                           layout.ThumbHeight / layout.ThumbDivisor) *
+                         ratio,
+                     QImage::Format_RGB32);
+        thumb.setDevicePixelRatio(ratio);
         std::optional<TThumbnailFeed> feed;
         if (!thumb.isNull()) {
             feed.emplace(context, layout, thumb, first, last);

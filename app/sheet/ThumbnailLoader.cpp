@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTransform>
 
@@ -95,9 +96,11 @@ TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& l
         result.Readable = true;
         return result;
     }
-    // The size the stored pixels must have before they are turned.
+    // The size the stored pixels must have before they are turned, in the
+    // device's pixels.
     const QSize stored =
-        swapped ? QSize(fit.Height(), fit.Width()) : QSize(fit.Width(), fit.Height());
+        (swapped ? QSize(fit.Height(), fit.Width()) : QSize(fit.Width(), fit.Height())) *
+        options.PixelRatio;
     if (auto* jpeg = dynamic_cast<TJPEGImage*>(image.Reader.get());
         jpeg != nullptr && options.ReducedDecoding) {
         jpeg->SetMinimumDecodeSize(stored.width(), stored.height());
@@ -106,6 +109,7 @@ TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& l
         const QImage pixels = ReducedPixels(*image.Reader, stored);
         if (!pixels.isNull()) {
             result.Pixels = TurnUpright(pixels, orientation);
+            result.Pixels.setDevicePixelRatio(options.PixelRatio);
             result.Readable = true;
         }
     } catch (const std::exception&) {
@@ -140,15 +144,19 @@ bool DrawThumbnail(QPainter& canvas, const QRect& target, TGraphic& image) {
     if (target.isEmpty()) {
         return true;
     }
+    // The canvas's own pixels: twice the target's on a screen at 200 %.
+    const qreal ratio = canvas.device() != nullptr ? canvas.device()->devicePixelRatio() : 1.0;
+    const QSize size = target.size() * ratio;
     QImage pixels;
     try {
-        pixels = ReducedPixels(image, target.size());
+        pixels = ReducedPixels(image, size);
     } catch (const std::exception&) {
         return false;
     }
     if (pixels.isNull()) {
         return false;
     }
+    pixels.setDevicePixelRatio(ratio);
     canvas.drawImage(target.topLeft(), pixels);
     return true;
 }

@@ -43,10 +43,13 @@ struct TThumbnailOptions {
     // Let JPEGs decode at the smallest libjpeg scale that still gives the
     // pixels the thumbnail needs.
     bool ReducedDecoding = true;
+    // Device pixels to the layout's pixel: 2 on a screen at 200 %.
+    double PixelRatio = 1.0;
 };
 
 // A file made ready to draw: the image fitted into the thumbnail bitmap of
-// the layout, at the size and place the fit gives it. False when the file
+// the layout, at the size and place the fit gives it (Pixels has
+// PixelRatio times as many pixels, and says so). False when the file
 // cannot be read (its cell stays blank). A fit without area has no Pixels.
 struct TRenderedThumbnail {
     bool Readable = false;

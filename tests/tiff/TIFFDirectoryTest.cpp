@@ -342,10 +342,10 @@ TEST(TIFFDirectory, RefusedOrBrokenHeaders) {
     EXPECT_FALSE(Examine(zeroHeight.Build()).Result);
 
     auto wrongVersion = TTIFFBuilder().Basic(1, 1, 8, 1, 1).Build();
-    wrongVersion[2] = 43;
+    wrongVersion[2] = 44;
     auto e = Examine(wrongVersion);
     EXPECT_FALSE(e.Result);
-    EXPECT_EQ(e.Graphic->Properties.FormatVersion, 43u);
+    EXPECT_EQ(e.Graphic->Properties.FormatVersion, 44u);
 
     // Short header, directory beyond the end, a directory that claims more
     // entries than the file holds: the stream's read error.

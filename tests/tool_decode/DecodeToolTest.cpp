@@ -171,6 +171,23 @@ TEST_F(DecodeToolTest, InfoPrintsEveryFieldInOrder) {
     std::remove(input.c_str());
 }
 
+// TIFF files add their layout: BigTIFF, tiles, planes, sample format.
+TEST_F(DecodeToolTest, InfoOfATIFFTellsItsLayout) {
+    const std::string input = TempPath("tiles.tif");
+    ASSERT_EQ(std::system(("tiffcp -8 -p separate -t -w 16 -l 32 '" + kTestData +
+                           "/tiff/depth/flower-rgb-contig-08.tif' '" + input + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(Run({"--info", input}), kExitSuccess) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("FormatVersion: 43\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("BigTIFF: true\nLayout: tiles 16 x 32\nPlanar: true\n"
+                        "SampleFormat: unsigned\n"),
+              std::string::npos)
+        << text;
+    std::remove(input.c_str());
+}
+
 TEST_F(DecodeToolTest, FailuresAreOneLineWithTheErrorClass) {
     const std::string bad = TempPath("bad.bmp");
     WriteFile(bad, "NOPE!!");

@@ -87,6 +87,9 @@ void PrintInfo(TGraphic& graphic, const std::string& input, std::ostream& out) {
         RaiseLoadErrorFmt(kMsgInvalidFormat, {reader->FormatName()});
     }
     out << DescribeProperties(reader->Properties);
+    if (const auto* tiff = dynamic_cast<const TTIFFGraphic*>(reader)) {
+        out << DescribeTIFFLayout(*tiff);
+    }
 }
 
 void Decode(TGraphic& graphic, const TDecodeOptions& options) {

@@ -96,4 +96,28 @@ std::string DescribeProperties(const TImageProperties& p) {
     return text.str();
 }
 
+std::string DescribeTIFFLayout(const TTIFFGraphic& tiff) {
+    const TImageProperties& p = tiff.Properties;
+    std::ostringstream text;
+    text << "BigTIFF: " << (tiff.IsBigTIFF() ? "true" : "false") << '\n' << "Layout: ";
+    if (p.Flags & sfTiled) {
+        text << "tiles " << p.TileSizeX << " x " << p.TileSizeY << '\n';
+    } else {
+        text << "strips\n";
+    }
+    text << "Planar: " << (p.PlanarLayout == 2 ? "true" : "false") << '\n' << "SampleFormat: ";
+    switch (tiff.SampleFormat()) {
+        case 2:
+            text << "signed\n";
+            break;
+        case 3:
+            text << "float\n";
+            break;
+        default:
+            text << "unsigned\n";
+            break;
+    }
+    return text.str();
+}
+
 }  // namespace corvala
