@@ -243,7 +243,13 @@ std::optional<TPlainPlacement> TColorManager::PlainPlacement() {
     placement.TargetStep = targetAlpha ? 4 : 3;
     placement.Reverse = reverse;
     placement.CopyAlpha = sourceAlpha && targetAlpha;
-    placement.Gamma = (TargetOptions & soGamma) != 0 ? &gammaTable_ : nullptr;
+    // A gamma of 1 (a file's 1/2.2 shown on a 2.2 screen) maps every value
+    // to itself: then there is nothing to look up.
+    bool identity = true;
+    for (std::size_t i = 0; i < gammaTable_.size() && identity; ++i) {
+        identity = gammaTable_[i] == i;
+    }
+    placement.Gamma = (TargetOptions & soGamma) != 0 && !identity ? &gammaTable_ : nullptr;
     return placement;
 }
 

@@ -109,36 +109,44 @@ inline __m128i ReconstructWide(__m128i x, __m128i a, __m128i b, __m128i c) {
     }
 }
 
-// The same in byte lanes, for the filters that need no wider sums: the
-// average rounds down, one less than the rounding-up average where the
-// sum is odd.
-template <std::uint8_t Filter>
-inline __m128i Reconstruct(__m128i x, __m128i a, __m128i b) {
-    if constexpr (Filter == kSub) {
-        return _mm_add_epi8(x, a);
-    } else if constexpr (Filter == kUp) {
-        return _mm_add_epi8(x, b);
-    } else if constexpr (Filter == kAverage) {
-        const __m128i odd = _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1));
-        return _mm_add_epi8(x, _mm_sub_epi8(_mm_avg_epu8(a, b), odd));
-    } else {
-        return x;
-    }
-}
-
 // Whole pixels of Stride bytes while the reads of whole words stay within
-// the row; Emit(pixel, bytes) sees each reconstructed pixel, its bytes from
-// the lowest up. Returns the bytes done.
+// the row (so never the last pixel of a row of small pixels); Emit(pixel,
+// bytes) sees each reconstructed pixel, its bytes from the lowest up.
+// Returns the bytes done. A Target apart from Line takes whole words, the
+// bytes beyond the pixel rewritten with the next one.
 template <int Stride, std::uint8_t Filter, class Emit>
 std::int32_t UnfilterPixels(const std::uint8_t* Line, const std::uint8_t* Previous,
                             std::uint8_t* Target, std::int32_t Count, Emit&& emit) {
     std::int32_t i = 0;
     if constexpr (Stride <= 4 && Filter != kPaeth) {
-        __m128i a = _mm_setzero_si128();
+        // In byte lanes. Average keeps its left neighbour complemented: the
+        // average rounding down is the complement of the one rounding up
+        // (which SSE2 has) of the complements, and then the next complement
+        // is that average less x, two steps from pixel to pixel.
+        const bool apart = Target != Line;
+        const __m128i ones = _mm_set1_epi8(-1);
+        __m128i left = Filter == kAverage ? ones : _mm_setzero_si128();
         for (std::int32_t j = 0; i + 4 <= Count; i += Stride, ++j) {
-            a = Reconstruct<Filter>(LoadPixel(Line + i), a, LoadPixel(Previous + i));
-            const auto bits = std::uint32_t(_mm_cvtsi128_si32(a));
-            std::memcpy(Target + i, &bits, Stride);
+            const __m128i x = LoadPixel(Line + i);
+            __m128i r;
+            if constexpr (Filter == kSub) {
+                r = _mm_add_epi8(x, left);
+                left = r;
+            } else if constexpr (Filter == kUp) {
+                r = _mm_add_epi8(x, LoadPixel(Previous + i));
+            } else if constexpr (Filter == kAverage) {
+                const __m128i above = _mm_xor_si128(LoadPixel(Previous + i), ones);
+                left = _mm_sub_epi8(_mm_avg_epu8(left, above), x);
+                r = _mm_xor_si128(left, ones);
+            } else {
+                r = x;
+            }
+            const auto bits = std::uint32_t(_mm_cvtsi128_si32(r));
+            if (apart) {
+                std::memcpy(Target + i, &bits, sizeof bits);
+            } else {
+                std::memcpy(Target + i, &bits, Stride);
+            }
             emit(j, bits);
         }
     } else {
@@ -212,10 +220,14 @@ struct TPlaceBytes {
             }
         } else {
             std::uint32_t placed = bits;
-            if constexpr (Reverse) {
+            if constexpr (Reverse && TargetStep == 3) {
+                placed = __builtin_bswap32(bits) >> 8;
+            } else if constexpr (Reverse) {
                 placed = (bits & 0xFF00FF00u) | ((bits >> 16) & 0xFFu) | ((bits & 0xFFu) << 16);
             }
-            std::memcpy(t, &placed, CopyAlpha ? 4 : 3);
+            // A whole word even for three-byte pixels: the pixel after this
+            // one, always written later, takes the fourth byte.
+            std::memcpy(t, &placed, sizeof placed);
         }
     }
 };
