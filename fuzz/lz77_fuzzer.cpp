@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ZlibReference.h"
 #include "imaging/codecs/LZ77Decoder.h"
 
 namespace {
@@ -46,21 +47,6 @@ TZlibResult InflateWithZlib(Bytes& block, std::size_t window, int flush) {
     return result;
 }
 
-// Codes that deflate reserves: zlib refuses them, libdeflate reads them as
-// their neighbours. Such data only comes from crafted files.
-bool IsReservedCodeRefusal(const TZlibResult& zlib) {
-    if (zlib.Status != Z_DATA_ERROR || zlib.Message == nullptr) {
-        return false;
-    }
-    for (const char* text : {"invalid distance code", "invalid literal/length code",
-                             "too many length or distance symbols"}) {
-        if (std::strcmp(zlib.Message, text) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void CompareWholeBlocks(int flush, corvala::fuzz::TFuzzInput& input) {
     const std::size_t window = input.Word();
     corvala::TLZ77Decoder decoder(flush, true);
@@ -73,7 +59,7 @@ void CompareWholeBlocks(int flush, corvala::fuzz::TFuzzInput& input) {
         std::uint8_t* out = output.data();
         decoder.Decode(in, out, std::int32_t(block.size()), std::int32_t(window));
         if (decoder.Status() == Z_STREAM_END && zlib.Status != Z_STREAM_END &&
-            IsReservedCodeRefusal(zlib)) {
+            corvala::fuzz::IsReservedCodeRefusal(zlib.Status, zlib.Message)) {
             continue;
         }
         if (decoder.Status() != zlib.Status || std::size_t(in - block.data()) != zlib.Consumed ||
