@@ -44,31 +44,33 @@ TEST(ColorManagerPlacement, PlacingByTheDescriptionGivesTheConvertedRow) {
         if (!placement) {
             continue;
         }
-        const std::uint32_t pixels = 7;
-        Bytes source(pixels * placement->SourceStep);
-        for (std::size_t i = 0; i < source.size(); ++i) {
-            source[i] = std::uint8_t(i * 37 + 11);
-        }
-        Bytes converted(pixels * placement->TargetStep, 0xEE);
-        cm.ConvertScanline(source.data(), converted.data(), pixels);
+        // Rows of lengths that end anywhere in the whole-row loops' blocks.
+        for (const std::uint32_t pixels : {1u, 2u, 6u, 7u, 11u, 40u}) {
+            Bytes source(pixels * placement->SourceStep);
+            for (std::size_t i = 0; i < source.size(); ++i) {
+                source[i] = std::uint8_t(i * 37 + 11);
+            }
+            Bytes converted(pixels * placement->TargetStep, 0xEE);
+            cm.ConvertScanline(source.data(), converted.data(), pixels);
 
-        Bytes placed(converted.size(), 0xEE);
-        for (std::size_t j = 0; j < pixels; ++j) {
-            const std::uint8_t* s = &source[j * placement->SourceStep];
-            std::uint8_t* t = &placed[j * placement->TargetStep];
-            if (placement->TargetStep == 1) {
-                t[0] = s[0];
-                continue;
+            Bytes placed(converted.size(), 0xEE);
+            for (std::size_t j = 0; j < pixels; ++j) {
+                const std::uint8_t* s = &source[j * placement->SourceStep];
+                std::uint8_t* t = &placed[j * placement->TargetStep];
+                if (placement->TargetStep == 1) {
+                    t[0] = s[0];
+                    continue;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    t[placement->Reverse ? 2 - k : k] =
+                        placement->Gamma ? (*placement->Gamma)[s[k]] : s[k];
+                }
+                if (placement->CopyAlpha) {
+                    t[3] = s[3];
+                }
             }
-            for (int k = 0; k < 3; ++k) {
-                t[placement->Reverse ? 2 - k : k] =
-                    placement->Gamma ? (*placement->Gamma)[s[k]] : s[k];
-            }
-            if (placement->CopyAlpha) {
-                t[3] = s[3];
-            }
+            EXPECT_EQ(placed, converted) << pixels << " pixels";
         }
-        EXPECT_EQ(placed, converted);
     }
 }
 
