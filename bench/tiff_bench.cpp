@@ -1,6 +1,7 @@
 // Decoding speed of TTIFFGraphic against Qt's TIFF reader (libtiff) on the
 // same in-memory files of 12 megapixels, made at start with ImageMagick and
-// tiffcp: uncompressed RGB, PackBits, deflate with predictor, JPEG YCbCr.
+// tiffcp: uncompressed RGB, PackBits, deflate and LZW with predictor, JPEG
+// YCbCr.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@ const TVariant Variants[] = {
     {"none", "-c none -r 16"},
     {"packbits", "-c packbits -r 16"},
     {"deflate_predictor", "-c zip:2 -r 16"},
+    {"lzw_predictor", "-c lzw:2 -r 16"},
     {"jpeg_ycbcr", "-c jpeg -r 16"},
 };
 

@@ -35,6 +35,10 @@ done
 tiffcp -c packbits pal.tif "$out/pal-packbits.tif"
 tiffcp -c zip cmyk.tif "$out/cmyk-zip.tif"
 tiffcp -c zip:2 rgb16.tif "$out/rgb16-zip_2.tif"
+tiffcp -c lzw:2 rgb16.tif "$out/rgb16-lzw_2.tif"
+tiffcp -B -c lzw:2 rgb16.tif "$out/rgb16-mm-lzw_2.tif"
+tiffcp -c lzw:2 gray.tif "$out/gray-lzw_2.tif"
+tiffcp -c lzw mono.tif "$out/mono-lzw.tif"
 tiffcp -t -w 16 -l 16 rgb.tif "$out/rgb-tiles.tif"
 for c in none packbits g3 g3:fill; do
   tiffcp -c "$c" mono.tif "$out/mono-${c/:/_}.tif"

@@ -35,6 +35,70 @@ fax = struct.pack("<IBH", 0, 0, 1728)
 write("ccittfax3", "g3test", fax + blocks(216 * 40, g3), lists)
 write("ccittmh", "g3test", fax + blocks(216 * 40, g3[1:]), lists)
 write("ccittmh", "reversed", struct.pack("<IBH", 0, 1, 1728) + blocks(216 * 8, g3[:600]), lists)
+
+
+def lzw(data, old_style=False):
+    """TIFF LZW: ClearCode first, a ClearCode when 4094 codes are in use, the
+    code width growing one code early (old style: least significant bit
+    first, no early growth)."""
+    out, buf, count = bytearray(), 0, 0
+    width, table, free, dec_next, after_clear = 9, {}, 258, 258, True
+
+    def put(code):
+        nonlocal buf, count
+        if old_style:
+            buf |= code << count
+            count += width
+            while count >= 8:
+                out.append(buf & 0xFF)
+                buf >>= 8
+                count -= 8
+        else:
+            buf = (buf << width) | code
+            count += width
+            while count >= 8:
+                out.append((buf >> (count - 8)) & 0xFF)
+                count -= 8
+            buf &= (1 << count) - 1
+
+    def emit(code):
+        nonlocal dec_next, width, after_clear
+        put(code)
+        if not after_clear and dec_next < 4096:
+            dec_next += 1
+            if dec_next == (1 << width) - (0 if old_style else 1) and width < 12:
+                width += 1
+        after_clear = False
+
+    put(256)
+    current = None
+    for b in data:
+        if current is None:
+            current = b
+        elif (current, b) in table:
+            current = table[(current, b)]
+        else:
+            emit(current)
+            table[(current, b)] = free
+            free += 1
+            if free == 4094:
+                put(256)
+                width, table, free, dec_next, after_clear = 9, {}, 258, 258, True
+            current = b
+    if current is not None:
+        emit(current)
+    put(257)
+    if count:
+        out.append((buf if old_style else buf << (8 - count)) & 0xFF)
+    return bytes(out)
+
+
+rows = bytes((x * 3 + y * 5) % 256 for y in range(40) for x in range(96))
+write("lzw", "text", blocks(len(text) + 16, lzw(text)), lists)
+write("lzw", "old", blocks(len(text), lzw(text, True)), lists)
+write("lzw", "rows", blocks(len(rows), lzw(rows), lzw(rows[:500])), lists)
+noise = bytes((i * 7919 + (i >> 3) * 31) % 251 for i in range(12000))
+write("lzw", "full", blocks(len(noise), lzw(noise)), lists)
 for target, paths in lists.items():
     with open(os.path.join(here, "..", f"{target}.seeds"), "w") as f:
         f.write("".join(f"fuzz/seeds/{p}\n" for p in paths))

@@ -9,10 +9,12 @@
 #include "framework/Stream.h"
 #include "imaging/codecs/CCITTDecoder.h"
 #include "imaging/codecs/LZ77Decoder.h"
+#include "imaging/codecs/LZWDecoder.h"
 #include "imaging/codecs/PackbitsRLEDecoder.h"
 #include "imaging/codecs/TIFFJPEGDecoder.h"
 #include "imaging/codecs/ThunderDecoder.h"
 #include "imaging/formats/TIFFGraphic.h"
+#include "imaging/formats/TIFFPredictor.h"
 #include "imaging/formats/TIFFTags.h"
 
 namespace corvala {
@@ -71,6 +73,27 @@ void SpreadChromaBlocks(const std::vector<std::uint8_t>& Blocks, std::vector<std
             }
         }
     }
+}
+
+// Bytes of a strip's rows that Produced bytes of decoded data supply.
+std::uint64_t DecodedStripBytes(std::uint64_t Produced, std::uint32_t Rows, std::uint64_t RowBytes,
+                                std::uint32_t Width, const TChromaBlocks& Chroma) {
+    if (Chroma.Horizontal == 0) {
+        return std::min(Produced, Rows * RowBytes);
+    }
+    // Subsampled rows count only when their whole row of blocks arrived.
+    const std::uint64_t blockRowBytes = (std::uint64_t(Width) + Chroma.Horizontal - 1) /
+                                        Chroma.Horizontal *
+                                        (std::uint64_t(Chroma.Horizontal) * Chroma.Vertical + 2);
+    return std::min<std::uint64_t>(Produced / blockRowBytes * Chroma.Vertical, Rows) * RowBytes;
+}
+
+// Paints a row of the bitmap white from a pixel on: the part that damaged
+// or missing data did not supply.
+void WhitenRow(TBitmap& Bitmap, std::uint32_t Row, std::uint64_t FromPixel) {
+    const auto left =
+        std::int32_t(std::min<std::uint64_t>(FromPixel, std::uint64_t(Bitmap.Width())));
+    Bitmap.FillRect({left, std::int32_t(Row), Bitmap.Width(), std::int32_t(Row) + 1}, clWhite);
 }
 
 [[noreturn]] void RefuseCompression() {
@@ -195,6 +218,9 @@ void TTIFFGraphic::CreateDecoder() {
         case ckDeflate:
             Decoder = std::make_unique<TLZ77Decoder>(PartialFlush, true);
             break;
+        case ckLZW:
+            Decoder = std::make_unique<TLZWDecoder>();
+            break;
         case ckJPEG:
             Properties.JpegTableData = TagBytes(tifftag::JPEGTables);
             Decoder = std::make_unique<TTIFFJPEGDecoder>(Properties);
@@ -244,12 +270,7 @@ void TTIFFGraphic::ReadFromStream(TStream& Stream) {
 
 void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
                               const TCardinalArray& ByteCounts) {
-    void (*predictor)(std::uint8_t*, std::size_t) = nullptr;
-    if (Properties.CompressionKind != ckNone && Properties.PredictorKind == 2) {
-        predictor = Properties.SampleCount == 3   ? AccumulateRow3
-                    : Properties.SampleCount == 4 ? AccumulateRow4
-                                                  : AccumulateRow1;
-    }
+    const bool predicted = Properties.CompressionKind != ckNone && Properties.PredictorKind == 2;
     const std::size_t rowBytes = Properties.RowBytes;
     const std::int64_t streamSize = Stream.Size();
     const std::size_t slack = std::size_t(Properties.ImageWidth) * MaxSourceBytesPerPixel;
@@ -298,6 +319,8 @@ void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
 
         // Data beyond the end of the stream is simply not there.
         const std::int64_t available = std::max<std::int64_t>(0, streamSize - position);
+        // Bytes of the strip the data supplied; the rest shows white.
+        std::uint64_t decoded = stripSize;
         if (Decoder) {
             // A strip without a byte count is empty.
             const std::uint32_t stated = index < ByteCounts.size() ? ByteCounts[index] : 0;
@@ -309,6 +332,10 @@ void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
             std::uint8_t* output = stored.data();
             Decoder->Decode(input, output, std::int32_t(size), std::int32_t(storedSize));
             packed = {};
+            if (Properties.CompressionKind == ckLZW) {
+                decoded = DecodedStripBytes(std::uint64_t(output - stored.data()), rows, rowBytes,
+                                            Properties.ImageWidth, chroma);
+            }
         } else {
             Stream.Read(stored.data(), std::min<std::int64_t>(std::int64_t(storedSize), available));
         }
@@ -319,9 +346,16 @@ void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
 
         for (std::size_t row = 0;
              Properties.RowCursor < Properties.ImageHeight && row * rowBytes < stripSize; ++row) {
-            std::uint8_t* source = strip.data() + row * rowBytes;
-            if (predictor != nullptr && Properties.ImageWidth > 0) {
-                predictor(source, Properties.ImageWidth - 1);
+            const std::size_t rowStart = row * rowBytes;
+            if (rowStart >= decoded) {
+                WhitenRow(*this, Properties.RowCursor, 0);
+                AdvanceRow();
+                continue;
+            }
+            std::uint8_t* source = strip.data() + rowStart;
+            if (predicted) {
+                UndoHorizontalDifferencing(source, rowBytes, Properties.SampleCount,
+                                           Properties.SampleBits, Motorola());
             }
             // Rows are converted in a buffer wide enough for any pixel the
             // converters write, then copied: a directory whose sample layout
@@ -332,6 +366,10 @@ void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
             ColorManager.ConvertScanline(static_cast<const void*>(source), rowBuffer.data(),
                                          Properties.ImageWidth, 0xFF);
             std::memcpy(target, rowBuffer.data(), rowStride);
+            if (rowStart + rowBytes > decoded) {
+                WhitenRow(*this, Properties.RowCursor,
+                          (decoded - rowStart) * 8 / Properties.PixelBits);
+            }
             AdvanceRow();
         }
         strip = {};

@@ -29,6 +29,7 @@ TEST(TIFFReference, SharedTestFilesMatchAnIndependentReader) {
         {"quad-jpeg.tif", 3},
         {"g3test.tif", 0},
         {"fax2d.tif", 0},
+        {"quad-lzw.tif", 0},
 
         {"pc260001.tif", 0},
         {"jim___ah.tif", 0},
@@ -51,13 +52,29 @@ TEST(TIFFReference, SharedTestFilesMatchAnIndependentReader) {
     }
 }
 
-// Uncompressed YCbCr with 2 x 1 subsampling, from a camera. ImageMagick
-// takes its samples as they lie; libtiff's RGBA interface upsamples them.
+// YCbCr with 2 x 1 subsampling from a camera (uncompressed) and with 2 x 2
+// (LZW). ImageMagick takes their samples as they lie; libtiff's RGBA
+// interface upsamples them.
 TEST(TIFFReference, SubsampledYCbCrMatchesLibtiff) {
-    const std::string path = TestDataTIFF("dscf0013.tif");
-    const auto expected = LibtiffRGB(path);
-    ASSERT_FALSE(expected.empty());
-    EXPECT_LE(MaxDifference(BitmapRGB(*LoadTIFF(path)), expected), 1);
+    for (const char* file : {"dscf0013.tif", "ycbcr-cat.tif"}) {
+        SCOPED_TRACE(file);
+        const std::string path = TestDataTIFF(file);
+        const auto expected = LibtiffRGB(path);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_LE(MaxDifference(BitmapRGB(*LoadTIFF(path)), expected), 1);
+    }
+}
+
+// The shared LZW files load exactly as libtiff's uncompressed copies of
+// them, whatever else their pixels need (strike.tif holds associated alpha).
+TEST(TIFFReference, SharedLZWFilesDecodeAsTheirUncompressedCopies) {
+    TTempFolder folder;
+    for (const char* file : {"quad-lzw.tif", "strike.tif"}) {
+        SCOPED_TRACE(file);
+        const std::string copy = folder.Path(std::string("none-") + file);
+        ASSERT_TRUE(RunCommand("tiffcp -c none " + TestDataTIFF(file) + " " + copy));
+        EXPECT_EQ(BitmapRGB(*LoadTIFF(TestDataTIFF(file))), BitmapRGB(*LoadTIFF(copy)));
+    }
 }
 
 // ThunderScan: libtiff drops a run that ends exactly at the end of a row
