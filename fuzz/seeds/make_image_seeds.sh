@@ -45,6 +45,12 @@ for c in none packbits g3 g3:fill; do
 done
 tiffcp -c g3 fax.tif "$out/fax-g3.tif"
 tiffcp -c g3:fill fax.tif "$out/fax-g3_fill.tif"
+for c in g4 g3:2d g3:2d:fill; do
+  name=${c//:/_}
+  tiffcp -c "$c" mono.tif "$out/mono-$name.tif"
+  tiffcp -c "$c" -r 10 fax.tif "$out/fax-$name.tif"
+  tiffcp -c "$c" -f lsb2msb fax.tif "$out/fax-$name-lsb.tif"
+done
 
 out=$here/jpeg
 rm -rf "$out" && mkdir -p "$out"

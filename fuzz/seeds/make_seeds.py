@@ -99,6 +99,41 @@ write("lzw", "old", blocks(len(text), lzw(text, True)), lists)
 write("lzw", "rows", blocks(len(rows), lzw(rows), lzw(rows[:500])), lists)
 noise = bytes((i * 7919 + (i >> 3) * 31) % 251 for i in range(12000))
 write("lzw", "full", blocks(len(noise), lzw(noise)), lists)
+
+
+def first_strip(path):
+    """The bytes of the only strip of a little-endian TIFF file."""
+    data = open(path, "rb").read()
+    (first,) = struct.unpack_from("<I", data, 4)
+    (count,) = struct.unpack_from("<H", data, first)
+    values = {}
+    for i in range(count):
+        tag, kind, n, value = struct.unpack_from("<HHII", data, first + 2 + 12 * i)
+        if tag in (273, 279):
+            values[tag] = value & 0xFFFF if kind == 3 else value
+    return data[values[273]:values[273] + values[279]]
+
+
+import subprocess
+import tempfile
+
+# A piece of a fax page recoded two-dimensionally by tiffcp, 200 x 30 pixels.
+with tempfile.TemporaryDirectory() as work:
+    page = os.path.join(work, "page.tif")
+    subprocess.run(["convert", os.path.join(testdata, "tiff/g3test.tif"), "-crop", "200x30+400+300",
+                    "+repage", "-type", "bilevel", "-depth", "1", page], check=True)
+    for target, name, options, flags in [
+        ("ccittfax4", "page", ["-c", "g4"], 0),
+        ("ccittfax4", "reversed", ["-c", "g4", "-f", "lsb2msb"], 1),
+        ("ccittfax2d", "page", ["-c", "g3:2d"], 0),
+        ("ccittfax2d", "fill-reversed", ["-c", "g3:2d:fill", "-f", "lsb2msb"], 1),
+    ]:
+        coded = os.path.join(work, target + "-" + name + ".tif")
+        subprocess.run(["tiffcp", "-L", *options, "-r", "30", page, coded], check=True)
+        fax_options = 5 if "g3:2d:fill" in options else 1 if target == "ccittfax2d" else 0
+        write(target, name, struct.pack("<IBH", fax_options, flags, 200) +
+              blocks(25 * 30, first_strip(coded)), lists)
+
 for target, paths in lists.items():
     with open(os.path.join(here, "..", f"{target}.seeds"), "w") as f:
         f.write("".join(f"fuzz/seeds/{p}\n" for p in paths))

@@ -21,7 +21,7 @@ static_assert(sizeof(TDirectoryEntry) == 12);
 
 // Reader for Tagged Image File Format files (.tif, .tiff). Loads the first
 // image: strips of interleaved samples, uncompressed or compressed with
-// PackBits, LZW, deflate, CCITT modified Huffman or Group 3 (one-dimensional),
+// PackBits, LZW, deflate, CCITT modified Huffman, Group 3 or Group 4,
 // JPEG or ThunderScan. Tiled images load as an empty bitmap.
 class TTIFFGraphic : public TImageGraphic {
   public:

@@ -24,10 +24,9 @@ namespace {
 // zlib's Z_PARTIAL_FLUSH.
 constexpr int PartialFlush = 1;
 
-// T4Options bits for two-dimensional coding and uncompressed mode, which the
-// fax decoders do not decode.
-constexpr std::uint32_t T4TwoDimensional = 1;
-constexpr std::uint32_t T4Uncompressed = 2;
+// Uncompressed mode of fax data (bit 1 of T4Options and of T6Options),
+// which the fax decoders do not decode.
+constexpr std::uint32_t FaxUncompressed = 2;
 
 // The row converters read and write at most this many bytes per pixel (four
 // 16-bit samples); strip buffers keep that much slack after their last row
@@ -191,11 +190,11 @@ void TTIFFGraphic::LoadPalette(TStream& Stream) {
 void TTIFFGraphic::CreateDecoder() {
     const bool reversed = (Properties.Flags & sfLowBitFirst) != 0;
     const std::uint32_t width = Properties.ImageWidth;
-    const auto faxOptions = [this] {
-        const std::uint32_t options = TagNumber(tifftag::T4Options, 0);
-        // Two-dimensional or uncompressed-mode data would come out as a
+    const auto faxOptions = [this](std::uint32_t Tag) {
+        const std::uint32_t options = TagNumber(Tag, 0);
+        // Data that may hold uncompressed-mode lines would come out as a
         // wrong picture; refuse it instead.
-        if ((options & (T4TwoDimensional | T4Uncompressed)) != 0) {
+        if ((options & FaxUncompressed) != 0) {
             RefuseCompression();
         }
         return options;
@@ -207,13 +206,20 @@ void TTIFFGraphic::CreateDecoder() {
             Decoder = std::make_unique<TPackbitsRLEDecoder>();
             break;
         case ckFax3:
-            Decoder = std::make_unique<TCCITTFax3Decoder>(faxOptions(), reversed, false, width);
+            Decoder = std::make_unique<TCCITTFax3Decoder>(faxOptions(tifftag::T4Options), reversed,
+                                                          false, width);
+            break;
+        case ckFax4:
+            Decoder = std::make_unique<TCCITTFax4Decoder>(faxOptions(tifftag::T6Options), reversed,
+                                                          false, width);
             break;
         case ckFaxMH:
-            Decoder = std::make_unique<TCCITTMHDecoder>(faxOptions(), reversed, false, width);
+            Decoder = std::make_unique<TCCITTMHDecoder>(faxOptions(tifftag::T4Options), reversed,
+                                                        false, width);
             break;
         case ckFaxMHWord:
-            Decoder = std::make_unique<TCCITTMHDecoder>(faxOptions(), reversed, true, width);
+            Decoder = std::make_unique<TCCITTMHDecoder>(faxOptions(tifftag::T4Options), reversed,
+                                                        true, width);
             break;
         case ckDeflate:
             Decoder = std::make_unique<TLZ77Decoder>(PartialFlush, true);

@@ -18,6 +18,7 @@
 #include "framework/JPEGImage.h"
 #include "framework/Stream.h"
 #include "fuzz/FuzzSupport.h"
+#include "imaging/codecs/CCITTDecoder.h"
 #include "imaging/codecs/LZWDecoder.h"
 #include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/PSDGraphic.h"
@@ -69,6 +70,16 @@ TEST(RegressionFiles, LoadOrFailCleanly) {
     }
 }
 
+// The layout of the fax targets: options (with Force set), bit order, width.
+template <class TFaxDecoder>
+void RunFax(fuzz::TFuzzInput& Input, std::uint32_t Force) {
+    const std::uint32_t options = Input.Long() | Force;
+    const std::uint8_t flags = Input.Byte();
+    const std::uint32_t width = Input.Word();
+    TFaxDecoder decoder(options, (flags & 1) != 0, false, width);
+    fuzz::RunDecoder(decoder, Input);
+}
+
 TEST(RegressionFiles, DecoderInputsRunCleanly) {
     const struct {
         const char* Target;
@@ -79,6 +90,8 @@ TEST(RegressionFiles, DecoderInputsRunCleanly) {
              TLZWDecoder decoder;
              fuzz::RunDecoder(decoder, Input);
          }},
+        {"ccittfax2d", [](fuzz::TFuzzInput& Input) { RunFax<TCCITTFax3Decoder>(Input, 1); }},
+        {"ccittfax4", [](fuzz::TFuzzInput& Input) { RunFax<TCCITTFax4Decoder>(Input, 0); }},
     };
     const fs::path folder = fs::path(CORVALA_SOURCE_DIR) / "tests" / "codecs" / "regressions";
     ASSERT_TRUE(fs::is_directory(folder));

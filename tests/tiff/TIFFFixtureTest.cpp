@@ -235,16 +235,21 @@ TEST_F(TIFFFixtures, JPEGChecks) {
     EXPECT_EQ(LoadError(wrongRows), "EGraphicCompression: Improper JPEG strip/tile size.");
 }
 
+TEST_F(TIFFFixtures, TwoDimensionalFaxStrips) {
+    Compare("g4.tif", "tiffcp -c g4 GRAY1 OUT", 0);
+    Compare("g4-strips.tif", "tiffcp -c g4 -r 5 GRAY1 OUT", 0);
+    Compare("g4-lsb.tif", "tiffcp -c g4 -f lsb2msb -r 7 GRAY1 OUT", 0);
+    Compare("g4-mm.tif", "tiffcp -B -c g4 GRAY1 OUT", 0);
+    Compare("g3-2d.tif", "tiffcp -c g3:2d -r 8 GRAY1 OUT", 0);
+    Compare("g3-2d-fill.tif", "tiffcp -c g3:2d:fill GRAY1 OUT", 0);
+    Compare("g3-2d-lsb.tif", "tiffcp -c g3:2d -f lsb2msb GRAY1 OUT", 0);
+    Compare("g3-2d-fill-lsb.tif", "tiffcp -c g3:2d:fill -f lsb2msb -r 9 GRAY1 OUT", 0);
+}
+
 TEST_F(TIFFFixtures, RefusedSchemes) {
     const std::string refused =
         "EInvalidGraphic: Cannot load image. The compression scheme is not supported for "
         "TIF/TIFF files.";
-    for (const char* option : {"g4", "g3:2d"}) {
-        SCOPED_TRACE(option);
-        ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " " + Path("gray1.tif") + " " +
-                               Path("refused.tif")));
-        EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
-    }
     EXPECT_EQ(LoadError(ReadFileBytes(TestDataTIFF("smallliz.tif"))), refused);
 
     // Tiles load as an empty bitmap.

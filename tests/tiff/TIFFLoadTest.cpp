@@ -118,7 +118,6 @@ TEST(TIFFLoad, ProgressFollowsTheLoadSequence) {
 
 TEST(TIFFLoad, RefusedCompressionsStillEndTheProgress) {
     const std::pair<std::uint32_t, const char*> refused[] = {
-        {4, "Group 4"},
         {6, "old JPEG"},
         {32766, "NeXT"},
         {99, "unknown"},
@@ -133,11 +132,14 @@ TEST(TIFFLoad, RefusedCompressionsStillEndTheProgress) {
         EXPECT_EQ(result.Progress.front().Message, "Preparing...");
         EXPECT_EQ(result.Progress.back().Stage, psEnding);
     }
-    // Two-dimensional and uncompressed-mode fax data are refused too.
-    for (std::uint32_t options : {1u, 2u}) {
-        TTIFFBuilder b;
-        b.Basic(8, 2, 1, 1, 0, 3).Long(292, options).Strips({std::vector<std::uint8_t>(4)});
-        EXPECT_EQ(Load(b.Build()).Error, std::string("EInvalidGraphic: ") + NotSupported);
+    // Fax data that may hold uncompressed-mode lines is refused too.
+    for (const auto& [compression, tag] :
+         {std::pair<std::uint32_t, std::uint16_t>{3, 292}, {4, 293}}) {
+        for (std::uint32_t options : {2u, 3u}) {
+            TTIFFBuilder b;
+            b.Basic(8, 2, 1, 1, 0, compression).Long(tag, options).Strips({{0, 1}});
+            EXPECT_EQ(Load(b.Build()).Error, std::string("EInvalidGraphic: ") + NotSupported);
+        }
     }
 }
 

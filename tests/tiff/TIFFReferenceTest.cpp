@@ -77,6 +77,24 @@ TEST(TIFFReference, SharedLZWFilesDecodeAsTheirUncompressedCopies) {
     }
 }
 
+// The shared fax pages recoded by tiffcp in two dimensions (Group 4, and
+// Group 3 with two-dimensional lines, fill bits and either fill order).
+TEST(TIFFReference, SharedFaxPagesInTwoDimensions) {
+    TTempFolder folder;
+    for (const char* file : {"fax2d.tif", "g3test.tif"}) {
+        for (const char* options :
+             {"-c g4", "-c g4 -r 64 -f lsb2msb", "-c g3:2d", "-c g3:2d:fill -f lsb2msb -r 100"}) {
+            SCOPED_TRACE(std::string(file) + " " + options);
+            const std::string copy = folder.Path("recoded.tif");
+            ASSERT_TRUE(RunCommand(std::string("tiffcp ") + options + " " + TestDataTIFF(file) +
+                                   " " + copy));
+            const auto expected = ReferenceRGB(copy);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(MaxDifference(BitmapRGB(*LoadTIFF(copy)), expected), 0);
+        }
+    }
+}
+
 // ThunderScan: libtiff drops a run that ends exactly at the end of a row
 // (its bound check is off by one) and leaves there what its row buffer held
 // before; we write the run. Everything else must agree.
