@@ -1,8 +1,12 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
+#include <QSettings>
+#include <QTextStream>
 
 #include "app/platform/PlatformReaders.h"
 #include "app/print/BatchPrint.h"
+#include "app/print/CommandLine.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/ProcessingDialog.h"
@@ -31,10 +35,28 @@ int main(int argc, char** argv) {
     T_Processing _Processing(&_Main);
     T_Options _Options(&_Main);
     _Main.SetWindows(&_Processing, &_Options, &_Splash);
+    // ~/.config/corvala/corvala.conf
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvala"),
+                       QStringLiteral("corvala"));
+    const bool placed = _Main.SetSettings(&settings);
+    // "corvala FOLDER", as the file manager's "Open With" starts it; the
+    // toolkit has taken its own options out of the arguments by now.
+    const QString folder = ParseCommandLine(QApplication::arguments().mid(1)).Folder;
+    if (!folder.isEmpty()) {
+        if (QFileInfo::exists(folder)) {
+            _Main.OpenFolderWhenShown(folder);
+        } else {
+            QTextStream(stderr) << "corvala: " << folder << ": no such folder" << Qt::endl;
+        }
+    }
 
     _Splash.show();
     _Splash.repaint();
-    _Main.showMaximized();
+    if (placed) {
+        _Main.show();
+    } else {
+        _Main.showMaximized();
+    }
     // Above the main window also where no window manager keeps it there.
     _Splash.raise();
     return QApplication::exec();

@@ -1,12 +1,13 @@
 // Decoding speed of TTIFFGraphic against Qt's TIFF reader (libtiff) on the
 // same in-memory files of 12 megapixels, made at start with ImageMagick and
 // tiffcp: uncompressed RGB, PackBits, deflate and LZW with predictor, JPEG
-// YCbCr.
+// YCbCr, and 256 x 256 tiles with deflate or LZW and the predictor.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -42,6 +43,8 @@ const TVariant Variants[] = {
     {"deflate_predictor", "-c zip:2 -r 16"},
     {"lzw_predictor", "-c lzw:2 -r 16"},
     {"jpeg_ycbcr", "-c jpeg -r 16"},
+    {"tiles_deflate_predictor", "-c zip:2 -t -w 256 -l 256"},
+    {"tiles_lzw_predictor", "-c lzw:2 -t -w 256 -l 256"},
 };
 
 std::map<std::string, std::vector<std::uint8_t>>& Files() {
@@ -82,7 +85,12 @@ void CorvalaReader(benchmark::State& State, std::string Name) {
     for (auto _ : State) {
         TTIFFGraphic graphic;
         stream.SetPosition(0);
-        graphic.ReadFromStream(stream);
+        try {
+            graphic.ReadFromStream(stream);
+        } catch (const std::exception& e) {
+            State.SkipWithError(e.what());
+            break;
+        }
         benchmark::DoNotOptimize(graphic.ScanLine(0));
     }
     State.SetBytesProcessed(std::int64_t(State.iterations()) * 4000 * 3000 * 3);

@@ -67,10 +67,23 @@ struct THeaderInfo {
     long warnings;
 };
 
+constexpr unsigned kApp1 = JPEG_APP0 + 1;
+
+bool IsExif(const jpeg_saved_marker_ptr marker) {
+    static constexpr JOCTET kSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
+    return marker->marker == kApp1 && marker->data_length >= sizeof kSignature &&
+           std::memcmp(marker->data, kSignature, sizeof kSignature) == 0;
+}
+
+// Output size at scale M/8, rounded up as libjpeg does.
+JDIMENSION ScaledSize(JDIMENSION size, int scale) {
+    return JDIMENSION((std::uint64_t(size) * unsigned(scale) + 7) / 8);
+}
+
 // Plain data only between setjmp and the return: a longjmp must not skip a
 // destructor.
 bool ReadHeader(const std::uint8_t* data, unsigned long size, THeaderInfo* info,
-                TErrorManager* err) {
+                std::vector<std::uint8_t>* exif, TErrorManager* err) {
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     InitErrorManager(*err);
@@ -81,6 +94,7 @@ bool ReadHeader(const std::uint8_t* data, unsigned long size, THeaderInfo* info,
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, size);
+    jpeg_save_markers(&cinfo, kApp1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     // This libjpeg decodes 8-bit samples only; 12-bit files fail here, at
     // load, rather than when first drawn.
@@ -92,6 +106,14 @@ bool ReadHeader(const std::uint8_t* data, unsigned long size, THeaderInfo* info,
     info->components = cinfo.num_components;
     info->colorSpace = cinfo.jpeg_color_space;
     info->warnings = err->pub.num_warnings;
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
+        if (IsExif(marker)) {
+            // No libjpeg call that can fail follows, so the vector (the
+            // caller's) cannot be skipped by a jump.
+            exif->assign(marker->data, marker->data + marker->data_length);
+            break;
+        }
+    }
     jpeg_destroy_decompress(&cinfo);
     return true;
 }
@@ -102,6 +124,7 @@ struct TDecodeTarget {
     std::ptrdiff_t stride;
     JDIMENSION width;
     JDIMENSION height;
+    int scale;  // numerator over 8
     bool grayscale;
     int paletteSize;
     std::uint8_t palette[256];
@@ -140,8 +163,8 @@ bool Decompress(const std::uint8_t* data, unsigned long size, TDecodeTarget* tar
     jpeg_read_header(&cinfo, TRUE);
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = 1;
+    cinfo.scale_num = unsigned(target->scale);
+    cinfo.scale_denom = 8;
     cinfo.dct_method = JDCT_FLOAT;
     cinfo.do_block_smoothing = TRUE;
     cinfo.buffered_image = FALSE;
@@ -199,8 +222,10 @@ TJPEGImage::~TJPEGImage() = default;
 
 void TJPEGImage::ReadFromStream(TStream& stream) {
     data_.clear();
+    exif_.clear();
     bitmap_.reset();
     width_ = height_ = 0;
+    scale_ = 8;
     grayscale_ = false;
     warnings_ = 0;
 
@@ -215,8 +240,9 @@ void TJPEGImage::ReadFromStream(TStream& stream) {
     stream.ReadBuffer(data.data(), size);
 
     THeaderInfo info{};
+    std::vector<std::uint8_t> exif;
     TErrorManager err;
-    if (!ReadHeader(data.data(), static_cast<unsigned long>(data.size()), &info, &err)) {
+    if (!ReadHeader(data.data(), static_cast<unsigned long>(data.size()), &info, &exif, &err)) {
         RaiseJpegError(err);
     }
     // Refuse at load what the bitmap could not hold, so that a file that
@@ -232,10 +258,27 @@ void TJPEGImage::ReadFromStream(TStream& stream) {
         throw EInvalidGraphic("JPEG error: image too large");
     }
     data_ = std::move(data);
+    exif_ = std::move(exif);
     width_ = std::int32_t(info.width);
     height_ = std::int32_t(info.height);
     grayscale_ = grayscale;
     warnings_ = int(info.warnings);
+}
+
+void TJPEGImage::SetMinimumDecodeSize(std::int32_t width, std::int32_t height) {
+    int scale = 8;
+    if (width > 0 || height > 0) {
+        for (scale = 1; scale < 8; ++scale) {
+            if (std::int64_t(ScaledSize(JDIMENSION(width_), scale)) >= width &&
+                std::int64_t(ScaledSize(JDIMENSION(height_), scale)) >= height) {
+                break;
+            }
+        }
+    }
+    if (scale != scale_) {
+        scale_ = scale;
+        bitmap_.reset();
+    }
 }
 
 const TBitmap& TJPEGImage::PixelBitmap() {
@@ -249,15 +292,18 @@ void TJPEGImage::Decode() {
     if (data_.empty()) {
         throw EInvalidGraphic("JPEG error: no image loaded");
     }
+    const JDIMENSION width = ScaledSize(JDIMENSION(width_), scale_);
+    const JDIMENSION height = ScaledSize(JDIMENSION(height_), scale_);
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetPixelFormat(grayscale_ ? pf8bit : pf24bit);
-    bitmap->SetSize(width_, height_);
+    bitmap->SetSize(std::int32_t(width), std::int32_t(height));
 
     TDecodeTarget target{};
     target.bits = bitmap->Bits();
     target.stride = bitmap->RowStride();
-    target.width = JDIMENSION(width_);
-    target.height = JDIMENSION(height_);
+    target.width = width;
+    target.height = height;
+    target.scale = scale_;
     target.grayscale = grayscale_;
     TErrorManager err;
     if (!Decompress(data_.data(), static_cast<unsigned long>(data_.size()), &target, &err)) {

@@ -11,8 +11,9 @@
 namespace corvala {
 
 // A JPEG file read through libjpeg. Loading keeps the compressed data and
-// reads only the header (size, grey or colour); the pixels are decoded at
-// full size when they are first asked for. Colour images decode to pf24bit,
+// reads only the header (size, grey or colour, the Exif block); the pixels
+// are decoded when they are first asked for, at full size unless a smaller
+// size is enough (SetMinimumDecodeSize). Colour images decode to pf24bit,
 // grey ones to a pf8bit bitmap with a palette of at most 236 entries.
 // Damaged data raises EInvalidGraphic, from the load or from the decode.
 class TJPEGImage : public TGraphic {
@@ -29,6 +30,16 @@ class TJPEGImage : public TGraphic {
     // Warnings libjpeg met in the last load or decode (corrupt data that it
     // could get past); they are counted, never printed.
     int Warnings() const { return warnings_; }
+    // The payload of the first APP1 segment that holds Exif data ("Exif",
+    // two zero bytes, a TIFF structure); empty when there is none.
+    const std::vector<std::uint8_t>& ExifBlock() const { return exif_; }
+
+    // Lets libjpeg decode at the smallest scale M/8 (M from 1 to 8) whose
+    // output is still at least this many pixels wide and high; 0, 0 (the
+    // default) decodes at full size. Drops pixels decoded at another scale.
+    void SetMinimumDecodeSize(std::int32_t width, std::int32_t height);
+    // The scale numerator (over 8) the next or last decode uses.
+    int DecodeScale() const { return scale_; }
 
     // Decodes on the first call; raises EInvalidGraphic when the data is
     // damaged beyond what libjpeg can get past. A failed decode is tried
@@ -42,6 +53,8 @@ class TJPEGImage : public TGraphic {
     void Decode();
 
     std::vector<std::uint8_t> data_;
+    std::vector<std::uint8_t> exif_;
+    int scale_ = 8;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     bool grayscale_ = false;

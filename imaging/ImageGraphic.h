@@ -89,6 +89,9 @@ struct TImageProperties {
     std::uint32_t PredictorKind = 0;
     std::uint8_t FileChannelCount = 0;
     std::uint8_t RowFilterMethod = 0;
+    // TIFF: the Orientation of the first directory (1 to 8); 0 when the
+    // file gives none or a value out of range.
+    std::uint8_t Orientation = 0;
 
     friend bool operator==(const TImageProperties&, const TImageProperties&) = default;
 };

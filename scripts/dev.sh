@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Corvala's developer entry point.
-#   scripts/dev.sh run [ARGS...]  install what is missing, build, start Corvala
-#   scripts/dev.sh test           install what is missing, build, run every test
-# Build folders: build/ (the program and the whole suite), build-asan/
-# (the program and the whole suite again, under AddressSanitizer and UBSan)
-# and build-fuzz/ (the fuzz targets, run briefly over their seeds).
+#   scripts/dev.sh run [ARGS...]  install what building and running need,
+#                                 build the program alone, start Corvala
+#   scripts/dev.sh test           install everything else, build it all,
+#                                 run every test
+# Build folders: build/ (the program, and once the tests ran the whole
+# suite), build-asan/ (the program and the whole suite again, under
+# AddressSanitizer and UBSan) and build-fuzz/ (the fuzz targets, run briefly
+# over their seeds).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,20 +28,34 @@ configure() {  # folder, extra cmake options...
 build_main() {
   # Explicit, so that a build folder once configured without the program or
   # the tests still builds and runs the whole suite.
-  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_BUILD_APP=ON -DCORVALA_BUILD_TESTS=ON
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_BUILD_APP=ON -DCORVALA_BUILD_TESTS=ON \
+    -DCORVALA_BUILD_BENCHMARKS=ON
   cmake --build build -j "$jobs"
+}
+
+build_program() {
+  # A new build folder leaves out the tests and benchmarks, whose packages
+  # the run command does not install; one the test command set up keeps them
+  # (only the program is built here either way).
+  if [ -f build/CMakeCache.txt ]; then
+    configure build
+  else
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_BUILD_APP=ON \
+      -DCORVALA_BUILD_TESTS=OFF -DCORVALA_BUILD_BENCHMARKS=OFF
+  fi
+  cmake --build build -j "$jobs" --target corvala
 }
 
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
   run)
-    scripts/install-deps.sh
-    build_main
+    scripts/install-deps.sh run
+    build_program
     exec build/app/corvala "$@"
     ;;
   test)
-    scripts/install-deps.sh
+    scripts/install-deps.sh test
     export QT_QPA_PLATFORM=offscreen
     # A short fuzz run of every reader and decoder (about 20 s each).
     scripts/fuzz-smoke.sh 20

@@ -1,25 +1,44 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Corvala needs to build, run and test.
+# Installs the Debian packages Corvala needs.
+#   scripts/install-deps.sh run    what building and running the program need
+#   scripts/install-deps.sh test   all of that, and what the tests, benchmarks,
+#                                  fuzzing and screenshots need (the default)
 # Idempotent: packages already present are skipped; apt-get update runs once,
 # and only when something is missing. Works as root or through sudo.
 set -euo pipefail
 
-packages=(
-  # build
+group=${1:-test}
+
+run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libcups2-dev
   libjpeg62-turbo-dev zlib1g-dev
+  # text on the pages where no other font is installed
+  fonts-dejavu-core
+)
+test_packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils imagemagick libtiff-tools python3-pil
-  qt6-image-formats-plugins
-  # headless runs, screenshots and text rendering
-  xvfb xauth fonts-dejavu-core
+  poppler-utils imagemagick libtiff-tools python3-pil libjpeg-turbo-progs
+  qt6-image-formats-plugins desktop-file-utils
+  # the tests' own print server: a private CUPS scheduler with a PDF printer
+  cups printer-driver-cups-pdf util-linux
+  # headless runs and screenshots
+  xvfb xauth
   # sanitizer and fuzz builds, fuzz coverage reports
   clang libclang-rt-14-dev llvm
   # style
   clang-format
 )
+
+case "$group" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: scripts/install-deps.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

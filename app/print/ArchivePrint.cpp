@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/platform/ProgressControl.h"
+#include "app/print/CupsJob.h"
 #include "app/print/PrintDialogs.h"
 #include "app/print/PrintJob.h"
 #include "app/sheet/Pagination.h"
@@ -45,13 +46,16 @@ TPrintOutcome PrintArchive(QPrinter& printer, TPageContext& archive, qint32 curr
 
     printer.setDocName(jobTitle);
     TPdfJobFile file(printer);
+    TCupsJob queueJob(printer);
+    QString problem = file.Ready() ? queueJob.Problem() : file.Error();
     QPainter canvas;
-    if (!file.Ready() || !canvas.begin(&printer)) {
+    if (problem.isEmpty() && !canvas.begin(&printer)) {
+        problem = QStringLiteral("The printer could not be started.");
+    }
+    if (!problem.isEmpty()) {
         progress.Close();
-        const QString reason =
-            file.Ready() ? QStringLiteral("The printer could not be started.") : file.Error();
         dialogs.ShowMessage(QStringLiteral("Print"),
-                            QStringLiteral("Nothing was printed: ") + reason);
+                            QStringLiteral("Nothing was printed: ") + problem);
         return TPrintOutcome::poFailed;
     }
     // The copies the printer cannot make itself are printed as more sheets.
@@ -86,13 +90,17 @@ TPrintOutcome PrintArchive(QPrinter& printer, TPageContext& archive, qint32 curr
         }
     }
     canvas.end();
-    if (!aborted && !failed && !file.Commit()) {
+    if (aborted || failed) {
+        queueJob.Withdraw();
+    } else if (!file.Commit() || !queueJob.Release()) {
         failed = true;
     }
     progress.Close();
     if (failed) {
-        const QString reason =
-            file.Error().isEmpty() ? QStringLiteral("the printer stopped.") : file.Error();
+        QString reason = file.Error().isEmpty() ? queueJob.Error() : file.Error();
+        if (reason.isEmpty()) {
+            reason = QStringLiteral("the printer stopped.");
+        }
         dialogs.ShowMessage(QStringLiteral("Print"),
                             QStringLiteral("Nothing was printed: ") + reason);
         return TPrintOutcome::poFailed;

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <csignal>
 #include <cstdio>
 
@@ -139,6 +140,10 @@ void WriteWarningsTo(QTextStream& err) {
     });
 }
 
+const char* NothingDone(bool toPrinter) {
+    return toPrinter ? "nothing was printed" : "nothing was written";
+}
+
 bool FolderReadable(const QString& path) {
     DIR* dir = opendir(QFile::encodeName(path).constData());
     if (dir == nullptr) {
@@ -162,9 +167,15 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
         err << "corvala: cannot read the folder " << options.Folder << Qt::endl;
         return 1;
     }
-    const QString output = QFileInfo(options.OutputFile).absoluteFilePath();
-    if (!QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
+    const bool toPrinter = !options.Printer.isEmpty();
+    const QString output = toPrinter ? QString() : QFileInfo(options.OutputFile).absoluteFilePath();
+    if (!toPrinter && !QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
         err << "corvala: cannot write " << options.OutputFile << ": no such folder" << Qt::endl;
+        return 1;
+    }
+    if (toPrinter && !QPrinterInfo::availablePrinterNames().contains(options.Printer)) {
+        err << "corvala: there is no printer " << options.Printer
+            << " (corvala --list-printers lists them)" << Qt::endl;
         return 1;
     }
 
@@ -182,10 +193,17 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     archive.FontFamily = options.FontName;
     archive.PrintFacing = options.PrintFacing;
     archive.PrintPageNum = options.PrintPageNum;
+    archive.TurnUpright = options.TurnUpright;
 
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(output);
+    if (toPrinter) {
+        printer.setPrinterName(options.Printer);
+    } else {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+    }
+    printer.setCopyCount(options.Copies);
+    printer.setCollateCopies(true);
     if (!options.Paper.isEmpty()) {
         printer.setPageSize(QPageSize(PaperId(options.Paper)));
     }
@@ -197,11 +215,11 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     BuildFileList(root, progress, archive.FileList);
     progress.Close();
     if (g_interrupted != 0) {
-        err << "corvala: interrupted; nothing was written" << Qt::endl;
+        err << "corvala: interrupted; " << NothingDone(toPrinter) << Qt::endl;
         return 1;
     }
     if (archive.FileList.isEmpty()) {
-        err << "corvala: no image files in " << options.Folder << "; nothing was written"
+        err << "corvala: no image files in " << options.Folder << "; " << NothingDone(toPrinter)
             << Qt::endl;
         return 1;
     }
@@ -211,18 +229,34 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     const qint32 currentPage = 1;
     switch (PrintArchive(printer, archive, currentPage, dialogs, progress)) {
         case TPrintOutcome::poPrinted:
-            err << "corvala: wrote " << options.OutputFile << Qt::endl;
+            if (toPrinter) {
+                err << "corvala: sent to " << options.Printer << Qt::endl;
+            } else {
+                err << "corvala: wrote " << options.OutputFile << Qt::endl;
+            }
             return 0;
         case TPrintOutcome::poCancelled:
-            err << "corvala: interrupted; nothing was written" << Qt::endl;
+            err << "corvala: interrupted; " << NothingDone(toPrinter) << Qt::endl;
             return 1;
         case TPrintOutcome::poNoArchive:
         case TPrintOutcome::poDialogCancelled:
         case TPrintOutcome::poFailed:
             break;
     }
-    err << "corvala: nothing was written" << Qt::endl;
+    err << "corvala: " << NothingDone(toPrinter) << Qt::endl;
     return 1;
+}
+
+int ListPrinters(QTextStream& out) {
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    const QString standard = QPrinterInfo::defaultPrinterName();
+    if (names.removeAll(standard) > 0) {
+        names.prepend(standard);
+    }
+    for (const QString& name : names) {
+        out << name << Qt::endl;
+    }
+    return 0;
 }
 
 std::optional<int> RunCommandLine(int argc, char** argv) {
@@ -249,7 +283,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
                 << UsageText(program).section(u'\n', 0, 1) << "\nTry '" << program
                 << " --help' for more information.\n";
             return 2;
-        case TCommandKind::ckPrintToPdf:
+        case TCommandKind::ckBatchPrint:
+        case TCommandKind::ckListPrinters:
             break;
     }
     // No window is shown, so none is needed: run without a display, and
@@ -259,6 +294,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
     QGuiApplication::setApplicationName(QStringLiteral("Corvala"));
+    if (command.Kind == TCommandKind::ckListPrinters) {
+        return ListPrinters(out);
+    }
     return RunBatchPrint(command.Batch, err);
 }
 

@@ -8,11 +8,14 @@
 namespace corvala {
 
 // Builds the archive of options.Folder and prints it into options.OutputFile
-// with the Print button's own printing, without showing a window.
-// Progress and errors go to err. Returns the exit status: 0 printed, 1 the
-// folder could not be read or the PDF could not be written. Needs a
-// QGuiApplication.
+// or on options.Printer with the Print button's own printing, without
+// showing a window. Progress and errors go to err. Returns the exit status:
+// 0 printed, 1 the folder could not be read, the PDF could not be written or
+// the printer did not take the job. Needs a QGuiApplication.
 int RunBatchPrint(const TBatchOptions& options, QTextStream& err);
+
+// Writes the names of the printers, the default one first, one a line.
+int ListPrinters(QTextStream& out);
 
 // The command line of the program: answers --help, --version, usage errors
 // and the batch mode, and returns their exit status; nullopt when the

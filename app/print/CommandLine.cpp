@@ -53,6 +53,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     TBatchOptions& batch = result.Batch;
     QStringList positional;
     bool printToPdf = false;
+    bool toPrinter = false;
+    bool listPrinters = false;
+    bool batchOptions = false;  // an option that only a batch print takes
     bool optionsEnded = false;
     for (int i = 0; i < arguments.size(); ++i) {
         QString argument = arguments[i];
@@ -92,16 +95,25 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
             result.Kind = TCommandKind::ckVersion;
             return result;
         }
+        if (argument == QStringLiteral("--list-printers") && noValue()) {
+            listPrinters = true;
+            continue;
+        }
+        batchOptions = true;
         if (argument == QStringLiteral("--facing") && noValue()) {
             batch.PrintFacing = true;
         } else if (argument == QStringLiteral("--no-page-numbers") && noValue()) {
             batch.PrintPageNum = false;
         } else if (argument == QStringLiteral("--landscape") && noValue()) {
             batch.Landscape = true;
+        } else if (argument == QStringLiteral("--keep-orientation") && noValue()) {
+            batch.TurnUpright = false;
         } else if (argument == QStringLiteral("--print-to-pdf") ||
                    argument == QStringLiteral("--title") || argument == QStringLiteral("--rows") ||
                    argument == QStringLiteral("--cols") || argument == QStringLiteral("--font") ||
-                   argument == QStringLiteral("--paper") || argument == QStringLiteral("--pages")) {
+                   argument == QStringLiteral("--paper") || argument == QStringLiteral("--pages") ||
+                   argument == QStringLiteral("--printer") ||
+                   argument == QStringLiteral("--copies")) {
             const std::optional<QString> text = value();
             if (!text) {
                 return UsageError(QStringLiteral("%1 needs a value").arg(argument));
@@ -112,6 +124,20 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
                 }
                 batch.OutputFile = *text;
                 printToPdf = true;
+            } else if (argument == QStringLiteral("--printer")) {
+                if (text->isEmpty()) {
+                    return UsageError(QStringLiteral("--printer needs the name of a printer"));
+                }
+                batch.Printer = *text;
+                toPrinter = true;
+            } else if (argument == QStringLiteral("--copies")) {
+                const std::optional<int> copies = ParsePositive(*text);
+                if (!copies || *copies > 999) {
+                    return UsageError(
+                        QStringLiteral("--copies must be a number from 1 to 999, not \"%1\"")
+                            .arg(*text));
+                }
+                batch.Copies = *copies;
             } else if (argument == QStringLiteral("--title")) {
                 batch.Title = *text;
             } else if (argument == QStringLiteral("--rows") ||
@@ -151,27 +177,52 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
             return UsageError(QStringLiteral("unknown option %1").arg(arguments[i]));
         }
     }
-    if (!printToPdf) {
-        return UsageError(QStringLiteral("--print-to-pdf OUT.pdf is missing"));
+    if (listPrinters) {
+        if (batchOptions || !positional.isEmpty()) {
+            return UsageError(QStringLiteral("--list-printers takes nothing else"));
+        }
+        result.Kind = TCommandKind::ckListPrinters;
+        return result;
     }
-    if (positional.size() != 1) {
-        return UsageError(positional.isEmpty() ? QStringLiteral("no folder given")
-                                               : QStringLiteral("give exactly one folder"));
+    if (printToPdf && toPrinter) {
+        return UsageError(QStringLiteral("give --print-to-pdf or --printer, not both"));
+    }
+    if (positional.size() > 1) {
+        return UsageError(QStringLiteral("give exactly one folder"));
+    }
+    if (!printToPdf && !toPrinter) {
+        // A folder alone opens the windows on it.
+        if (batchOptions || positional.isEmpty()) {
+            return UsageError(
+                QStringLiteral("--print-to-pdf OUT.pdf or --printer NAME is missing"));
+        }
+        result.Folder = positional.first();
+        return result;
+    }
+    if (positional.isEmpty()) {
+        return UsageError(QStringLiteral("no folder given"));
     }
     batch.Folder = positional.first();
-    result.Kind = TCommandKind::ckPrintToPdf;
+    result.Kind = TCommandKind::ckBatchPrint;
     return result;
 }
 
 QString UsageText(const QString& programName) {
     return QStringLiteral(
-               "Usage: %1\n"
+               "Usage: %1 [FOLDER]\n"
                "       %1 --print-to-pdf OUT.pdf [options] FOLDER\n"
+               "       %1 --printer NAME [options] FOLDER\n"
+               "       %1 --list-printers\n"
                "\n"
-               "Without arguments Corvala opens its window. With --print-to-pdf it builds the\n"
-               "archive of FOLDER and prints its contact sheets into OUT.pdf without a window.\n"
+               "Without arguments Corvala opens its window; with a FOLDER it opens it on that\n"
+               "folder and builds its archive. With --print-to-pdf or --printer it builds the\n"
+               "archive of FOLDER and prints its contact sheets into OUT.pdf or on the printer\n"
+               "NAME without a window.\n"
                "\n"
                "Options:\n"
+               "  --print-to-pdf OUT.pdf  print into this PDF file\n"
+               "  --printer NAME      print on this printer (--list-printers lists them)\n"
+               "  --copies N          print N copies, each a whole set (default 1)\n"
                "  --title TEXT        title printed at the top of every page\n"
                "                      (default: the folder's name; \"\" prints none)\n"
                "  --rows N            rows of thumbnails per page, 1 to 30 (default 10)\n"
@@ -180,13 +231,17 @@ QString UsageText(const QString& programName) {
                "  --facing            facing pages: title and page number change sides\n"
                "                      on even pages\n"
                "  --no-page-numbers   print no \"Page N of M\"\n"
+               "  --keep-orientation  draw photographs as stored, not turned upright as\n"
+               "                      their EXIF orientation says\n"
                "  --paper SIZE        A4, Letter, Legal, A3, A5, ... (default: the printer's)\n"
                "  --landscape         landscape orientation\n"
                "  --pages FROM-TO     print only these pages (default: all)\n"
+               "  --list-printers     list the printers, the default one first\n"
                "  -h, --help          show this help\n"
                "  --version           show the version\n"
                "\n"
-               "Exit status: 0 printed, 1 the folder or the PDF file failed, 2 usage error.\n")
+               "Exit status: 0 printed, 1 the folder, the PDF file or the printer failed,\n"
+               "2 usage error.\n")
         .arg(programName);
 }
 

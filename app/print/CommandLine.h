@@ -8,8 +8,9 @@ namespace corvala {
 
 // What the command line asks for.
 enum class TCommandKind {
-    ckWindows,     // no arguments (or only the toolkit's own): the windows
-    ckPrintToPdf,  // the batch mode
+    ckWindows,       // no arguments, the toolkit's own, or a folder: the windows
+    ckBatchPrint,    // the batch mode, into a PDF file or to a printer
+    ckListPrinters,  // the printers the batch mode can print to
     ckHelp,
     ckVersion,
     ckUsageError,
@@ -17,7 +18,10 @@ enum class TCommandKind {
 
 // The settings of a batch print, with the defaults the windows start with.
 struct TBatchOptions {
+    // One of the two: a PDF file, or the name of a printer's queue.
     QString OutputFile;
+    QString Printer;
+    int Copies = 1;
     QString Folder;
     // Unset: the folder's last path component, as selecting it in the tree gives.
     std::optional<QString> Title;
@@ -26,6 +30,8 @@ struct TBatchOptions {
     QString FontName = QStringLiteral("Tahoma");
     bool PrintFacing = false;
     bool PrintPageNum = true;
+    // Photographs turned as their orientation tag says (--keep-orientation: off).
+    bool TurnUpright = true;
     // A page size key such as "A4" or "Letter"; empty: the printer's default.
     QString Paper;
     bool Landscape = false;
@@ -36,6 +42,8 @@ struct TBatchOptions {
 
 struct TCommandLine {
     TCommandKind Kind = TCommandKind::ckWindows;
+    // ckWindows: the folder to open; empty: none.
+    QString Folder;
     TBatchOptions Batch;
     QString Error;  // for ckUsageError
 };

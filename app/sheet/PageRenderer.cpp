@@ -1,12 +1,17 @@
 #include "app/sheet/PageRenderer.h"
 
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
+#include <deque>
+#include <optional>
 
 #include "app/platform/ProgressControl.h"
 #include "app/sheet/CanvasText.h"
 #include "app/sheet/PageLayout.h"
+#include "app/sheet/ThumbnailCache.h"
 #include "app/sheet/ThumbnailLoader.h"
+#include "app/sheet/ThumbnailPipeline.h"
 
 namespace corvala {
 
@@ -65,23 +70,18 @@ class TPagePainter {
              name);
     }
 
-    // Fits the image into the reused off-screen bitmap and stretches that
-    // onto the cell's thumbnail area. Nothing is drawn for an unreadable file.
-    void DrawImage(const QString& fileName, double rowPosition, int column, QImage& thumb) {
-        thumb.fill(Qt::white);
-        TThumbnailImage image = LoadThumbnail(fileName);
+    // Draws a rendered image into the reused off-screen bitmap at its fit
+    // and stretches that onto the cell's thumbnail area. Nothing is drawn
+    // for an unreadable file.
+    void DrawImage(const TRenderedThumbnail& image, double rowPosition, int column, QImage& thumb) {
         if (!image) {
             return;
         }
-        const TRect fit = FitThumbnail(layout_, image.Width, image.Height);
-        {
+        thumb.fill(Qt::white);
+        if (!image.Pixels.isNull()) {
             QPainter thumbCanvas(&thumb);
-            thumbCanvas.setRenderHint(QPainter::SmoothPixmapTransform);
-            if (!DrawThumbnail(thumbCanvas, ToQRect(fit), *image.Reader)) {
-                return;
-            }
+            thumbCanvas.drawImage(ToQRect(image.Fit), image.Pixels);
         }
-        image.Reader.reset();
         TRect area = layout_.ThumbRect(rowPosition, column);
         area.Offset(x0_, y0_);
         canvas_.drawImage(ToQRect(area), thumb);
@@ -104,6 +104,62 @@ QString FullPath(const QString& root, const QString& entry) {
     return root + entry;
 }
 
+// Keeps the workers a few files ahead of the drawing, taking cached
+// thumbnails from the cache instead of decoding them again.
+class TThumbnailFeed {
+  public:
+    TThumbnailFeed(const TPageContext& context, const TPageLayout& layout, const QImage& thumb,
+                   std::int32_t first, std::int32_t last)
+        : context_(context), layout_(layout), bitmapSize_(thumb.size()), next_(first), last_(last) {
+        options_.Upright = context.TurnUpright;
+        options_.PixelRatio = thumb.devicePixelRatio();
+        Fill();
+    }
+
+    TRenderedThumbnail Take() {
+        TRenderedThumbnail result = pipeline_.TakeNext();
+        std::optional<TThumbnailKey> key = std::move(keys_.front());
+        keys_.pop_front();
+        if (key && context_.Cache != nullptr) {
+            context_.Cache->Insert(*key, result);
+        }
+        Fill();
+        return result;
+    }
+
+  private:
+    void Fill() {
+        while (next_ <= last_ && pipeline_.InFlight() < pipeline_.MaxInFlight()) {
+            const QString path = FullPath(context_.RootFolder, context_.FileList[next_++]);
+            std::optional<TThumbnailKey> key;
+            if (context_.Cache != nullptr) {
+                key = ThumbnailKeyFor(path, bitmapSize_.width(), bitmapSize_.height(),
+                                      options_.Upright);
+                if (key) {
+                    if (std::optional<TRenderedThumbnail> cached = context_.Cache->Find(*key)) {
+                        pipeline_.SubmitReady(std::move(*cached));
+                        keys_.push_back(std::nullopt);
+                        continue;
+                    }
+                }
+            }
+            pipeline_.Submit([path, layout = layout_, options = options_] {
+                return RenderThumbnail(path, layout, options);
+            });
+            keys_.push_back(std::move(key));
+        }
+    }
+
+    const TPageContext& context_;
+    const TPageLayout& layout_;
+    const QSize bitmapSize_;
+    TThumbnailOptions options_;
+    std::int32_t next_;
+    const std::int32_t last_;
+    TThumbnailPipeline pipeline_;
+    std::deque<std::optional<TThumbnailKey>> keys_;
+};
+
 }  // namespace
 
 void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
@@ -125,8 +181,18 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
         // Every page starts half a row down with no folder remembered, so its
         // first file brings a heading and the first row of cells is row 1.
         TRowCursor cursor(0.5, context.Columns);
-        QImage thumb(layout.ThumbWidth / layout.ThumbDivisor,
-                     layout.ThumbHeight / layout.ThumbDivisor, QImage::Format_RGB32);
+        // On a high-density screen the off-screen bitmap has the device's
+        // pixels, so thumbnails stay sharp; it is laid out in the page's units.
+        const qreal ratio = canvas.device() != nullptr ? canvas.device()->devicePixelRatio() : 1.0;
+        QImage thumb(QSize(layout.ThumbWidth / layout.ThumbDivisor,
+                           layout.ThumbHeight / layout.ThumbDivisor) *
+                         ratio,
+                     QImage::Format_RGB32);
+        thumb.setDevicePixelRatio(ratio);
+        std::optional<TThumbnailFeed> feed;
+        if (!thumb.isNull()) {
+            feed.emplace(context, layout, thumb, first, last);
+        }
         progress.SetProgress(0);
         for (std::int32_t t = first; t <= last; ++t) {
             progress.BringToFront();
@@ -140,14 +206,15 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
                 painter.DrawHeading(folder, cursor.RowPosition());
             }
             painter.DrawCaption(EntryName(entry), cursor.RowPosition(), cursor.ColumnIndex());
-            if (!thumb.isNull()) {
-                painter.DrawImage(FullPath(context.RootFolder, entry), cursor.RowPosition(),
-                                  cursor.ColumnIndex(), thumb);
+            if (feed) {
+                painter.DrawImage(feed->Take(), cursor.RowPosition(), cursor.ColumnIndex(), thumb);
             }
             cursor.AdvanceColumn();
             progress.SetProgress(
                 first == last ? 100 : int(std::int64_t(t - first) * 100 / (last - first)));
         }
+        // Given up or done: the workers stop after the image they are on.
+        feed.reset();
         progress.ProcessMessages();
         progress.HideProgress();
     }

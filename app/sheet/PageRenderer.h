@@ -13,6 +13,7 @@ class QPainter;
 namespace corvala {
 
 class TProgressControl;
+class TThumbnailCache;
 
 // Everything DrawPage needs to know of the archive and the settings.
 struct TPageContext {
@@ -30,6 +31,11 @@ struct TPageContext {
     QString FontFamily = QStringLiteral("Tahoma");
     bool PrintFacing = false;
     bool PrintPageNum = true;
+    // Photographs are drawn the way their orientation tag says.
+    bool TurnUpright = true;
+    // Where drawn thumbnails are kept between pages; none: every page
+    // decodes its images (print runs, which see each page once).
+    TThumbnailCache* Cache = nullptr;
 };
 
 // Draws one page of the archive on a canvas whose page area is white:
@@ -37,6 +43,8 @@ struct TPageContext {
 // window events once per file through progress, shows the gauge, and stops
 // before the next file when progress is no longer Running. Pages are
 // numbered from 1; a page outside 1..PageCount draws only the title band.
+// The images are read and reduced on worker threads, a few files ahead;
+// the canvas and progress are used on the calling thread only.
 void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
               TProgressControl& progress);
 

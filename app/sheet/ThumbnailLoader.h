@@ -3,14 +3,18 @@
 #include <cstdint>
 #include <memory>
 
+#include <QImage>
 #include <QString>
 
 #include "framework/Graphic.h"
+#include "framework/Types.h"
 
 class QPainter;
 class QRect;
 
 namespace corvala {
+
+struct TPageLayout;
 
 // One archive file opened with the reader for its extension, for the time
 // it takes to draw it. Empty when the file cannot be read, for whatever
@@ -31,5 +35,36 @@ TThumbnailImage LoadThumbnail(const QString& fileName);
 // when its pixels cannot be produced (a JPEG with damaged data fails only
 // here, when it is decoded).
 bool DrawThumbnail(QPainter& canvas, const QRect& target, TGraphic& image);
+
+// How RenderThumbnail treats a photograph.
+struct TThumbnailOptions {
+    // Turn and mirror the image as its Exif or TIFF orientation says.
+    bool Upright = true;
+    // Let JPEGs decode at the smallest libjpeg scale that still gives the
+    // pixels the thumbnail needs.
+    bool ReducedDecoding = true;
+    // Device pixels to the layout's pixel: 2 on a screen at 200 %.
+    double PixelRatio = 1.0;
+};
+
+// A file made ready to draw: the image fitted into the thumbnail bitmap of
+// the layout, at the size and place the fit gives it (Pixels has
+// PixelRatio times as many pixels, and says so). False when the file
+// cannot be read (its cell stays blank). A fit without area has no Pixels.
+struct TRenderedThumbnail {
+    bool Readable = false;
+    QImage Pixels;
+    TRect Fit;
+
+    explicit operator bool() const { return Readable; }
+};
+
+// Loads, decodes, turns upright and reduces one file. Touches no shared
+// state, so workers run it side by side.
+TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& layout,
+                                   const TThumbnailOptions& options);
+
+// The stored pixels turned and mirrored as an orientation (1 to 8) says.
+QImage TurnUpright(const QImage& stored, int orientation);
 
 }  // namespace corvala

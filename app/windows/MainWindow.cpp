@@ -1,6 +1,10 @@
 #include "app/windows/MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,14 +12,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "app/archive/ArchiveBuilder.h"
 #include "app/archive/ArchiveTitle.h"
@@ -23,6 +31,7 @@
 #include "app/windows/FolderTreeModel.h"
 #include "app/windows/ImageControl.h"
 #include "app/windows/OptionsDialog.h"
+#include "app/windows/SavedSettings.h"
 #include "app/windows/SplashWindow.h"
 
 namespace corvala {
@@ -80,6 +89,8 @@ T_Main::T_Main(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(Splitter1);
     CreatePanel1();
     CreatePanel3();
+    CreateShortcuts();
+    setAcceptDrops(true);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({172, 626});
@@ -201,6 +212,24 @@ void T_Main::CreatePanel3() {
     layout->addWidget(Preview, 1);
 }
 
+void T_Main::CreateShortcuts() {
+    // The buttons say their keys in their tooltips.
+    const auto bind = [this](QAbstractButton* button, const QKeySequence& keys,
+                             const QString& what) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+        button->setToolTip(
+            QStringLiteral("%1 (%2)").arg(what, keys.toString(QKeySequence::NativeText)));
+    };
+    bind(Button3, QKeySequence(Qt::Key_F5), QStringLiteral("Update the preview"));
+    bind(BuildBtn, QKeySequence(Qt::CTRL | Qt::Key_B), QStringLiteral("Build the archive"));
+    bind(PrintBtn, QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("Print"));
+    bind(SpeedButton1, QKeySequence(Qt::Key_Home), QStringLiteral("First page"));
+    bind(SpeedButton3, QKeySequence(Qt::Key_PageUp), QStringLiteral("Previous page"));
+    bind(SpeedButton4, QKeySequence(Qt::Key_PageDown), QStringLiteral("Next page"));
+    bind(SpeedButton2, QKeySequence(Qt::Key_End), QStringLiteral("Last page"));
+}
+
 void T_Main::SetWindows(TProgressControl* processing, T_Options* options, T_Splash* splash) {
     m_processing = processing;
     m_options = options;
@@ -229,6 +258,10 @@ bool T_Main::PrintFacingPages() const {
 
 bool T_Main::PrintPageNumbers() const {
     return m_options == nullptr || m_options->PrintPageNumbers();
+}
+
+bool T_Main::TurnPhotosUpright() const {
+    return m_options == nullptr || m_options->TurnPhotosUpright();
 }
 
 TProgressControl& T_Main::Progress() const {
@@ -261,6 +294,65 @@ void T_Main::FormShow() {
     if (m_splash != nullptr) {
         m_splash->MainFormShown();
     }
+    if (!m_openWhenShown.isEmpty()) {
+        OpenFolder(std::exchange(m_openWhenShown, QString()));
+    }
+}
+
+void T_Main::OpenFolderWhenShown(const QString& path) {
+    if (m_shown) {
+        OpenFolder(path);
+    } else {
+        m_openWhenShown = path;
+    }
+}
+
+void T_Main::OpenFolder(const QString& path) {
+    if (Busy() || path.isEmpty()) {
+        return;
+    }
+    QFileInfo info(path);
+    if (info.exists() && !info.isDir()) {
+        info = QFileInfo(info.absolutePath());
+    }
+    const QString folder = QDir::cleanPath(info.absoluteFilePath());
+    // A folder the tree does not show (hidden) is still built.
+    SelectFolder(folder);
+    Title->setText(LastPathComponent(folder));
+    BuildArchiveOf(folder);
+}
+
+void T_Main::SetLeftPanelWidth(int width) {
+    width = Splitter1CanResize(width);
+    const QList<int> sizes = Splitter1->sizes();
+    const int total = std::max(sizes.value(0) + sizes.value(1), width + 1);
+    Splitter1->setSizes({width, total - width});
+}
+
+bool T_Main::SetSettings(QSettings* settings) {
+    m_settings = settings;
+    return m_settings != nullptr && m_options != nullptr &&
+           RestoreSettings(*m_settings, *this, *m_options);
+}
+
+void T_Main::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void T_Main::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop has ended, so the file manager is not kept waiting by
+    // the build.
+    const QString path = urls.first().toLocalFile();
+    QMetaObject::invokeMethod(
+        this, [this, path] { OpenFolder(path); }, Qt::QueuedConnection);
 }
 
 void T_Main::resizeEvent(QResizeEvent* event) {
@@ -293,6 +385,9 @@ void T_Main::closeEvent(QCloseEvent* event) {
     if (Busy() && m_processing != nullptr) {
         m_processing->Close();
     }
+    if (m_settings != nullptr && m_options != nullptr) {
+        SaveSettings(*m_settings, *this, *m_options);
+    }
     QMainWindow::closeEvent(event);
 }
 
@@ -318,12 +413,16 @@ void T_Main::BuildBtnClick() {
     if (Busy()) {
         return;
     }
+    BuildArchiveOf(SelectedFolder());
+}
+
+void T_Main::BuildArchiveOf(const QString& folder) {
     const TBusyScope busy(*this);
     TProgressControl& progress = Progress();
     progress.Show();
     progress.SetMessage(QStringLiteral("Building File List"));
     progress.ProcessMessages();
-    RootFolder = SelectedFolder();
+    RootFolder = folder;
     BuildFileList(RootFolder, progress, FileList);
     CurrentPage = 1;
     RefreshPreview();

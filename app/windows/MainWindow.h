@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/print/ArchivePrint.h"
+#include "app/sheet/ThumbnailCache.h"
 #include "framework/Types.h"
 
 class QFrame;
 class QLabel;
+class QSettings;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -62,13 +64,27 @@ class T_Main : public QMainWindow {
     QString FontName() const;
     bool PrintFacingPages() const;
     bool PrintPageNumbers() const;
+    bool TurnPhotosUpright() const;
     QPrinter& Printer() { return m_printer; }
+    const QPrinter& PrinterSettings() const { return m_printer; }
     TProgressControl& Progress() const;
     // The folder selected in the tree; empty when nothing is selected.
     QString SelectedFolder() const;
     // Selects a folder in the tree, opening the nodes on its way down from
     // "/"; false when the tree does not show it (missing or hidden).
     bool SelectFolder(const QString& path);
+    // Opens a folder as the command line or a drop asks: selects it in the
+    // tree, names the archive after it and builds it. A file stands for the
+    // folder it is in. Ignored while an operation runs.
+    void OpenFolder(const QString& path);
+    // The same, once the window is first shown (the preview needs its size).
+    void OpenFolderWhenShown(const QString& path);
+    // The width of the left panel, never below kMinLeftPanelWidth.
+    void SetLeftPanelWidth(int width);
+    // Where the settings are remembered: read now, written when the window
+    // closes. None: nothing is remembered (tests). True when the window's
+    // size and place were restored.
+    bool SetSettings(QSettings* settings);
     // True while a build, refresh or print runs. The message queue is pumped
     // meanwhile, so the buttons stay live; commands that would start another
     // operation on the same archive are refused until it ends.
@@ -82,8 +98,9 @@ class T_Main : public QMainWindow {
     // print every page.
     void DrawPage(QPainter& canvas, qint32 page);
     // The archive, its pagination and the drawing settings as DrawPage and
-    // printing take them.
-    TPageContext PageContext() const;
+    // printing take them; the preview's thumbnail cache with them.
+    TPageContext PageContext();
+    TThumbnailCache& ThumbnailCache() { return m_thumbnailCache; }
     void PreparePreviewPage();
     void RefreshPreview();
     // Everything the Print button does, telling how it ended.
@@ -150,6 +167,8 @@ class T_Main : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     // Marks a long operation for its lifetime.
@@ -167,7 +186,9 @@ class T_Main : public QMainWindow {
     void CreatePanel1();
     void CreatePanel2();
     void CreatePanel3();
+    void CreateShortcuts();
     void FormResize();
+    void BuildArchiveOf(const QString& folder);
 
     TFolderTreeModel* m_folders;
     QPrinter m_printer{QPrinter::HighResolution};
@@ -178,6 +199,10 @@ class T_Main : public QMainWindow {
     bool m_shown = false;
     std::shared_ptr<TPrintDialogs> m_printDialogs;
     int m_busy = 0;
+    QSettings* m_settings = nullptr;
+    QString m_openWhenShown;
+    // Thumbnails of the preview pages seen, so paging back needs no decoding.
+    TThumbnailCache m_thumbnailCache;
 };
 
 }  // namespace corvala

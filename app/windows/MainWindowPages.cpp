@@ -25,7 +25,7 @@ void T_Main::Paginate() {
     PageEnds = pagination.PageEnds;
 }
 
-TPageContext T_Main::PageContext() const {
+TPageContext T_Main::PageContext() {
     TPageContext context;
     context.PageRect = PageRect;
     context.OriginX = OriginX;
@@ -40,6 +40,8 @@ TPageContext T_Main::PageContext() const {
     context.FontFamily = FontName();
     context.PrintFacing = PrintFacingPages();
     context.PrintPageNum = PrintPageNumbers();
+    context.TurnUpright = TurnPhotosUpright();
+    context.Cache = &m_thumbnailCache;
     return context;
 }
 
@@ -55,7 +57,10 @@ void T_Main::PreparePreviewPage() {
     const qint32 ph = std::max(Preview->height(), 1);
     const QRect paper = Printer().pageLayout().paintRectPixels(Printer().resolution());
 
-    PreviewBitmap = QImage(pw, ph, QImage::Format_RGB32);
+    // Drawn at the screen's pixel density, laid out in its logical pixels.
+    const qreal ratio = Preview->devicePixelRatioF();
+    PreviewBitmap = QImage(QSize(pw, ph) * ratio, QImage::Format_RGB32);
+    PreviewBitmap.setDevicePixelRatio(ratio);
     PreviewPageNumber->setText(QStringLiteral("Page %1 of %2").arg(CurrentPage).arg(PageCount));
     PreviewBitmap.fill(kPreviewGrey);
     const TPreviewPlacement placement = PlacePreviewPage(pw, ph, paper.width(), paper.height());

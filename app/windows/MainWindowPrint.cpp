@@ -31,6 +31,9 @@ void T_Main::PrintBtnClick() {
 TPrintOutcome T_Main::PrintArchive() {
     const TBusyScope busy(*this);
     TPageContext archive = PageContext();
+    // Printed thumbnails are seen once and are large: they would only push
+    // the preview's out of the cache.
+    archive.Cache = nullptr;
     const TPrintOutcome outcome =
         corvala::PrintArchive(Printer(), archive, CurrentPage, PrintDialogs(), Progress());
     // The printer's page and pagination stay, as after a preview refresh.

@@ -13,6 +13,8 @@ T_Options::T_Options(QWidget* parent)
       m_label1(new QLabel(this)),
       m_printFacing(new QCheckBox(QStringLiteral("Print Facing Pages"), this)),
       m_printPageNum(new QCheckBox(QStringLiteral("Print Page Numbers"), this)),
+      m_turnUpright(
+          new QCheckBox(QStringLiteral("Turn photographs upright (EXIF orientation)"), this)),
       m_button1(new QPushButton(QStringLiteral("Save"), this)),
       m_button2(new QPushButton(QStringLiteral("Cancel"), this)) {
     setWindowTitle(QStringLiteral("Corvala Options"));
@@ -33,6 +35,8 @@ T_Options::T_Options(QWidget* parent)
     m_printFacing->setChecked(false);
     m_printPageNum->setGeometry(4, 68 + shift, 285, 17);
     m_printPageNum->setChecked(true);
+    m_turnUpright->setGeometry(4, 88 + shift, 285, 17);
+    m_turnUpright->setChecked(true);
     m_button1->setGeometry(136, 200, 75, 25);
     m_button1->setDefault(true);
     m_button2->setGeometry(216, 200, 75, 25);
@@ -46,6 +50,10 @@ bool T_Options::PrintFacingPages() const {
 
 bool T_Options::PrintPageNumbers() const {
     return m_printPageNum->isChecked();
+}
+
+bool T_Options::TurnPhotosUpright() const {
+    return m_turnUpright->isChecked();
 }
 
 }  // namespace corvala

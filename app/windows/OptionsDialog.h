@@ -8,8 +8,8 @@ class QPushButton;
 
 namespace corvala {
 
-// "Corvala Options": the two printing options the page renderer reads.
-// Nothing is undone on Cancel; the check boxes are the options.
+// "Corvala Options": the printing options the page renderer reads. Nothing
+// is undone on Cancel; the check boxes are the options.
 class T_Options : public QDialog {
     Q_OBJECT
   public:
@@ -17,9 +17,12 @@ class T_Options : public QDialog {
 
     bool PrintFacingPages() const;
     bool PrintPageNumbers() const;
+    // Photographs are turned as their orientation tag says; on at start.
+    bool TurnPhotosUpright() const;
 
     QCheckBox& PrintFacing() const { return *m_printFacing; }
     QCheckBox& PrintPageNum() const { return *m_printPageNum; }
+    QCheckBox& TurnUpright() const { return *m_turnUpright; }
     QPushButton& SaveButton() const { return *m_button1; }
     QPushButton& CancelButton() const { return *m_button2; }
 
@@ -27,6 +30,7 @@ class T_Options : public QDialog {
     QLabel* m_label1;
     QCheckBox* m_printFacing;
     QCheckBox* m_printPageNum;
+    QCheckBox* m_turnUpright;
     QPushButton* m_button1;
     QPushButton* m_button2;
 };

@@ -44,6 +44,28 @@ for c in none packbits g3 g3:fill; do
   tiffcp -c "$c" mono.tif "$out/mono-${c/:/_}.tif"
 done
 tiffcp -c g3 fax.tif "$out/fax-g3.tif"
+# Tiles, planes, BigTIFF, JPEG photometrics, fill order, alpha layouts and
+# sample formats.
+for c in packbits zip:2 jpeg; do
+  tiffcp -c "$c" -t -w 16 -l 16 rgb.tif "$out/rgb-tiles-${c/:/_}.tif"
+done
+tiffcp -p separate -t -w 16 -l 16 rgb.tif "$out/rgbplanar-tiles.tif"
+tiffcp -c g3 -t -w 16 -l 16 mono.tif "$out/mono-tiles-g3.tif"
+tiffcp -8 rgb.tif "$out/big-ii.tif"
+tiffcp -8 -B -c zip -t -w 16 -l 16 rgb.tif "$out/big-mm-tiles.tif"
+tiffcp -c jpeg:r rgb.tif "$out/rgb-jpeg_rgb.tif"
+tiffcp -c jpeg cmyk.tif "$out/cmyk-jpeg.tif"
+tiffcp -c jpeg -t -w 16 -l 16 gray.tif "$out/gray-tiles-jpeg.tif"
+tiffcp -f lsb2msb -c packbits mono.tif "$out/mono-lsb-packbits.tif"
+tiffcp -f lsb2msb -c zip rgb.tif "$out/rgb-lsb-zip.tif"
+convert gray.tif -alpha set -channel A -fx i/w +channel "$out/gray-alpha.tif"
+convert gray.tif -alpha set -channel A -fx i/w +channel -interlace plane "$out/gray-alpha-planar.tif"
+convert rgb.tif -alpha set -channel A -fx i/w +channel -define tiff:alpha=associated "$out/rgba-associated.tif"
+convert cmyk.tif -alpha set -channel A -fx i/w +channel "$out/cmyk-alpha.tif"
+convert gray.tif -depth 12 "$out/gray12.tif"
+convert rgb.tif -depth 32 -define quantum:format=floating-point -define tiff:predictor=3 \
+  -compress zip "$out/rgb-float-predictor.tif" 2>/dev/null || test -s "$out/rgb-float-predictor.tif"
+convert gray.tif -depth 16 -define quantum:format=signed "$out/gray-signed16.tif"
 tiffcp -c g3:fill fax.tif "$out/fax-g3_fill.tif"
 for c in g4 g3:2d g3:2d:fill; do
   name=${c//:/_}

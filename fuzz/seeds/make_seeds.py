@@ -134,6 +134,21 @@ with tempfile.TemporaryDirectory() as work:
         write(target, name, struct.pack("<IBH", fax_options, flags, 200) +
               blocks(25 * 30, first_strip(coded)), lists)
 
+
+def exif(order, orientation, extra=()):
+    """An Exif APP1 payload: a TIFF structure whose first directory holds the
+    orientation (and extra SHORT entries), then a next-directory offset."""
+    e = "<" if order == b"II" else ">"
+    entries = sorted([(274, orientation)] + list(extra))
+    tiff = order + struct.pack(e + "HI", 42, 8) + struct.pack(e + "H", len(entries))
+    for tag, value in entries:
+        tiff += struct.pack(e + "HHIHH", tag, 3, 1, value, 0)
+    return b"Exif\0\0" + tiff + struct.pack(e + "I", 0)
+
+
+write("exif", "intel", exif(b"II", 6), lists)
+write("exif", "motorola", exif(b"MM", 8, [(256, 4000), (257, 3000), (296, 2)]), lists)
+
 for target, paths in lists.items():
     with open(os.path.join(here, "..", f"{target}.seeds"), "w") as f:
         f.write("".join(f"fuzz/seeds/{p}\n" for p in paths))

@@ -6,8 +6,11 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/Exceptions.h"
 #include "imaging/ImageGraphic.h"
@@ -180,17 +183,20 @@ void TTIFFJPEGDecoder::Decode(std::uint8_t*& Input, std::uint8_t*& Output, std::
 
     try {
         CheckStrip();
+        ChooseColorSpaces();
     } catch (...) {
         jpeg_abort_decompress(&state.Info);
         throw;
     }
-    state.Info.jpeg_color_space = FProperties.ColorModel == cmYCbCr ? JCS_YCbCr : JCS_UNKNOWN;
-    state.Info.out_color_space = JCS_EXT_BGR;
     state.Info.raw_data_out = FALSE;
     Call(state, [](TState& s) { jpeg_start_decompress(&s.Info); });
 
     try {
-        ReadRows(Output, OutputSize);
+        if (FWholeStream) {
+            ReadWholeStreamRows(Output, OutputSize);
+        } else {
+            ReadRows(Output, OutputSize);
+        }
     } catch (...) {
         jpeg_abort_decompress(&state.Info);
         throw;
@@ -202,15 +208,74 @@ void TTIFFJPEGDecoder::Decode(std::uint8_t*& Input, std::uint8_t*& Output, std::
     }
 }
 
+void TTIFFJPEGDecoder::SetBlockSize(std::uint32_t Width, std::uint32_t Rows, std::size_t RowBytes) {
+    FBlockSizeSet = true;
+    FBlockWidth = Width;
+    FBlockRows = Rows;
+    FRowBytes = RowBytes;
+}
+
+void TTIFFJPEGDecoder::ChooseColorSpaces() {
+    jpeg_decompress_struct& info = FState->Info;
+    if (FWholeStream) {
+        // The stream's own markers tell its colour space.
+        info.out_color_space = info.num_components == 1   ? JCS_GRAYSCALE
+                               : info.num_components == 4 ? JCS_CMYK
+                                                          : JCS_EXT_BGR;
+        return;
+    }
+    if (info.num_components == 1) {
+        // Gray, or one plane of planar data.
+        info.jpeg_color_space = JCS_GRAYSCALE;
+        info.out_color_space = JCS_GRAYSCALE;
+        return;
+    }
+    switch (FProperties.ColorModel) {
+        case cmYCbCr:
+            info.jpeg_color_space = JCS_YCbCr;
+            info.out_color_space = JCS_EXT_BGR;
+            break;
+        case cmCMYK:
+            // Kept as stored: YCCK streams are turned back into CMYK.
+            info.jpeg_color_space =
+                info.saw_Adobe_marker && info.Adobe_transform == 2 ? JCS_YCCK : JCS_CMYK;
+            info.out_color_space = JCS_CMYK;
+            break;
+        case cmRGB:
+        case cmRGBA:
+            // The samples are RGB already: only their order changes.
+            info.jpeg_color_space = JCS_RGB;
+            info.out_color_space = JCS_EXT_BGR;
+            break;
+        default:
+            info.jpeg_color_space = JCS_UNKNOWN;
+            info.out_color_space = JCS_EXT_BGR;
+            break;
+    }
+}
+
 void TTIFFJPEGDecoder::CheckStrip() {
     const jpeg_decompress_struct& info = FState->Info;
-    const std::uint32_t remaining = FProperties.ImageHeight > FProperties.RowCursor
-                                        ? FProperties.ImageHeight - FProperties.RowCursor
-                                        : 0;
-    const std::uint32_t stripRows =
-        FProperties.StripRowCounts.empty() ? remaining : FProperties.StripRowCounts[0];
-    const std::uint32_t height = std::min(remaining, stripRows);
-    if (info.image_width != FProperties.ImageWidth || info.image_height != height) {
+    if (FWholeStream) {
+        if (info.data_precision != 8) {
+            RaiseDecoderError(kMsgImproperJPEGPrecision);
+        }
+        return;
+    }
+    std::uint32_t width = FProperties.ImageWidth;
+    std::uint32_t height = 0;
+    if (FBlockSizeSet) {
+        width = FBlockWidth;
+        height = FBlockRows;
+    } else {
+        const std::uint32_t remaining = FProperties.ImageHeight > FProperties.RowCursor
+                                            ? FProperties.ImageHeight - FProperties.RowCursor
+                                            : 0;
+        const std::uint32_t stripRows =
+            FProperties.StripRowCounts.empty() ? remaining : FProperties.StripRowCounts[0];
+        height = std::min(remaining, stripRows);
+    }
+    if (info.image_width != width || info.image_height != height) {
         RaiseDecoderError(kMsgImproperJPEGSize);
     }
     const bool interleaved = FProperties.PlanarLayout == 1;
@@ -221,10 +286,12 @@ void TTIFFJPEGDecoder::CheckStrip() {
         RaiseDecoderError(kMsgImproperJPEGPrecision);
     }
     const jpeg_component_info* components = info.comp_info;
+    // A lone component's sampling factors change nothing.
     const bool firstMatches =
-        interleaved ? components[0].h_samp_factor == FHorizontalSubsampling &&
-                          components[0].v_samp_factor == FVerticalSubsampling
-                    : components[0].h_samp_factor == 1 && components[0].v_samp_factor == 1;
+        info.num_components == 1 ||
+        (interleaved ? components[0].h_samp_factor == FHorizontalSubsampling &&
+                           components[0].v_samp_factor == FVerticalSubsampling
+                     : components[0].h_samp_factor == 1 && components[0].v_samp_factor == 1);
     if (!firstMatches) {
         RaiseDecoderError(kMsgImproperJPEGSampling);
     }
@@ -235,9 +302,35 @@ void TTIFFJPEGDecoder::CheckStrip() {
     }
 }
 
+void TTIFFJPEGDecoder::ReadWholeStreamRows(std::uint8_t* Output, std::int32_t OutputSize) {
+    TState& state = *FState;
+    const std::size_t rowSize = FBlockSizeSet ? FRowBytes : FProperties.RowBytes;
+    const std::size_t outputSize = OutputSize > 0 ? std::size_t(OutputSize) : 0;
+    if (rowSize == 0) {
+        RaiseDecoderError(kMsgFractionalJPEGScanline);
+    }
+    const std::size_t decoded =
+        std::size_t(state.Info.output_width) * std::size_t(state.Info.output_components);
+    std::vector<JSAMPLE> line(decoded);
+    const std::size_t rows = outputSize / rowSize;
+    for (std::size_t row = 0; row < rows; ++row) {
+        JSAMPROW target = line.data();
+        JDIMENSION delivered = 0;
+        if (!Protected(state, [&state, &target, &delivered] {
+                delivered = jpeg_read_scanlines(&state.Info, &target, 1);
+            })) {
+            RaiseJPEGError(state);
+        }
+        if (delivered != 1) {
+            break;
+        }
+        std::memcpy(Output + row * rowSize, line.data(), std::min(decoded, rowSize));
+    }
+}
+
 void TTIFFJPEGDecoder::ReadRows(std::uint8_t* Output, std::int32_t OutputSize) {
     TState& state = *FState;
-    const std::size_t rowSize = FProperties.RowBytes;
+    const std::size_t rowSize = FBlockSizeSet ? FRowBytes : FProperties.RowBytes;
     const std::size_t outputSize = OutputSize > 0 ? std::size_t(OutputSize) : 0;
     if (rowSize == 0 || outputSize % rowSize != 0) {
         RaiseDecoderError(kMsgFractionalJPEGScanline);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -25,16 +26,31 @@ class TTIFFJPEGDecoder final : public TDecoder {
                 std::int32_t OutputSize) override;
     void EndDecoding() override;
 
+    // The size of the next block (a strip or a tile) and of one of its
+    // output rows; without it a block is a strip of the whole image width.
+    void SetBlockSize(std::uint32_t Width, std::uint32_t Rows, std::size_t RowBytes);
+    // Every block is a complete JPEG stream of its own (old-style JPEG):
+    // its colour space is the stream's, and a stream larger or smaller than
+    // the block fills what they share.
+    void SetWholeStream(bool On) { FWholeStream = On; }
+
     struct TState;
 
   private:
     void CheckStrip();
     void ReadRows(std::uint8_t* Output, std::int32_t OutputSize);
+    void ReadWholeStreamRows(std::uint8_t* Output, std::int32_t OutputSize);
+    void ChooseColorSpaces();
 
     TImageProperties& FProperties;
     std::unique_ptr<TState> FState;
     std::uint16_t FHorizontalSubsampling = 1;
     std::uint16_t FVerticalSubsampling = 1;
+    bool FBlockSizeSet = false;
+    std::uint32_t FBlockWidth = 0;
+    std::uint32_t FBlockRows = 0;
+    std::size_t FRowBytes = 0;
+    bool FWholeStream = false;
 };
 
 }  // namespace corvala

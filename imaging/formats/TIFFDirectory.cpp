@@ -4,10 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
+#include "imaging/formats/ExifOrientation.h"
 #include "imaging/formats/TIFFGraphic.h"
 #include "imaging/formats/TIFFTags.h"
 
@@ -17,6 +19,9 @@ namespace corvala {
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
+
+// Version number of BigTIFF files (8-byte offsets and counts).
+constexpr std::uint32_t BigTIFFVersion = 43;
 
 constexpr std::uint16_t Swap16(std::uint16_t Value) {
     return std::uint16_t((Value >> 8) | (Value << 8));
@@ -132,26 +137,102 @@ bool TTIFFGraphic::RecognizesStream(TStream& Stream) {
         return motorola ? std::uint16_t(header[i] << 8 | header[i + 1])
                         : std::uint16_t(header[i + 1] << 8 | header[i]);
     };
+    if (word(2) == BigTIFFVersion) {
+        // The 8-byte first-directory offset follows the offset size (8) and
+        // a reserved 0.
+        if (word(4) != 8 || word(6) != 0 || available <= 16) {
+            return false;
+        }
+        std::uint8_t offset[8];
+        Stream.ReadBuffer(header, 8);
+        Stream.ReadBuffer(offset, 8);
+        Stream.SetPosition(start);
+        std::uint64_t firstDirectory = 0;
+        for (int i = 0; i < 8; ++i) {
+            firstDirectory |= std::uint64_t(offset[i]) << (motorola ? (7 - i) * 8 : i * 8);
+        }
+        return firstDirectory < std::uint64_t(available);
+    }
     const std::int32_t firstDirectory =
         std::int32_t(std::uint32_t(word(motorola ? 4 : 6)) << 16 | word(motorola ? 6 : 4));
     return word(2) == 42 && firstDirectory < available;
 }
 
-void TTIFFGraphic::ReadAt(std::uint32_t Offset, void* Buffer, std::size_t Size) const {
-    CheckInStream(*SourceStream, StreamBase + Offset, Size);
-    SourceStream->SetPosition(StreamBase + Offset);
+void TTIFFGraphic::ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Size) const {
+    if (Offset > std::uint64_t(std::numeric_limits<std::int64_t>::max() - StreamBase)) {
+        throw EReadError("Stream read error");
+    }
+    CheckInStream(*SourceStream, StreamBase + std::int64_t(Offset), Size);
+    SourceStream->SetPosition(StreamBase + std::int64_t(Offset));
     SourceStream->ReadBuffer(Buffer, std::int64_t(Size));
 }
 
-void TTIFFGraphic::ReadDirectory(TStream& Stream, std::uint32_t Offset) {
-    Stream.SetPosition(StreamBase + Offset);
-    std::uint16_t count = 0;
-    Stream.ReadBuffer(&count, 2);
-    count = FileWord(count);
-    CheckInStream(Stream, Stream.Position(), std::uint64_t(count) * 12);
-    FDirectoryEntries.assign(count, {});
-    Stream.ReadBuffer(FDirectoryEntries.data(), std::int64_t(count) * 12);
-    if (Motorola()) {
+std::uint64_t TTIFFGraphic::FileValue(const std::uint8_t* Bytes, unsigned Size) const {
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < Size; ++i) {
+        const unsigned shift = Motorola() ? (Size - 1 - i) * 8 : i * 8;
+        value |= std::uint64_t(Bytes[i]) << shift;
+    }
+    return value;
+}
+
+void TTIFFGraphic::ReadDirectory(TStream& Stream, std::uint64_t Offset) {
+    if (Offset > std::uint64_t(std::numeric_limits<std::int64_t>::max() - StreamBase)) {
+        throw EReadError("Stream read error");
+    }
+    Stream.SetPosition(StreamBase + std::int64_t(Offset));
+    const unsigned countSize = FBigTIFF ? 8 : 2;
+    const unsigned entrySize = FBigTIFF ? 20 : 12;
+    std::uint8_t countBytes[8] = {};
+    Stream.ReadBuffer(countBytes, countSize);
+    const std::uint64_t count = FileValue(countBytes, countSize);
+    if (count > 0xFFFF && !FBigTIFF) {
+        throw EReadError("Stream read error");
+    }
+    CheckInStream(Stream, Stream.Position(), count * entrySize);
+    std::vector<std::uint8_t> raw(std::size_t(count * entrySize));
+    Stream.ReadBuffer(raw.data(), std::int64_t(raw.size()));
+    FDirectoryEntries.assign(std::size_t(count), {});
+    FEntryData.assign(std::size_t(count), {});
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* at = &raw[i * entrySize];
+        TEntryData& data = FEntryData[i];
+        const std::uint16_t type = std::uint16_t(FileValue(at + 2, 2));
+        if (FBigTIFF) {
+            data.Count = FileValue(at + 4, 8);
+            std::memcpy(data.Inline.data(), at + 12, 8);
+            data.Offset = FileValue(at + 12, 8);
+        } else {
+            data.Count = FileValue(at + 4, 4);
+            std::memcpy(data.Inline.data(), at + 8, 4);
+            data.Offset = FileValue(at + 8, 4);
+        }
+        const std::uint64_t size = tifftype::Size(type) * data.Count;
+        data.IsInline = tifftype::Size(type) != 0 && size <= (FBigTIFF ? 8u : 4u);
+        if (!FBigTIFF) {
+            std::memcpy(&FDirectoryEntries[i], at, 12);
+            continue;
+        }
+        // The classic 12-byte view of a BigTIFF entry: counts and offsets
+        // beyond 32 bits keep their low bits; the values themselves are read
+        // through FEntryData.
+        TDirectoryEntry& entry = FDirectoryEntries[i];
+        entry.TagId = std::uint16_t(FileValue(at, 2));
+        entry.FieldType = type;
+        entry.ValueCount = std::uint32_t(std::min<std::uint64_t>(data.Count, 0xFFFFFFFFu));
+        entry.ValueField = std::uint32_t(data.Offset);
+        if (data.IsInline && size <= 4) {
+            const unsigned typeSize = tifftype::Size(type);
+            entry.ValueField = 0;
+            for (std::uint64_t k = 0; k < data.Count; ++k) {
+                entry.ValueField |= std::uint32_t(FileValue(&data.Inline[k * typeSize], typeSize))
+                                    << (k * typeSize * 8);
+            }
+        } else if (data.IsInline && data.Count == 1) {
+            entry.ValueField = std::uint32_t(FileValue(data.Inline.data(), 8));
+        }
+    }
+    if (Motorola() && !FBigTIFF) {
         ConvertDirectory();
     }
     SortDirectory();
@@ -180,9 +261,24 @@ void TTIFFGraphic::ConvertDirectory() {
 }
 
 void TTIFFGraphic::SortDirectory() {
-    std::stable_sort(
-        FDirectoryEntries.begin(), FDirectoryEntries.end(),
-        [](const TDirectoryEntry& a, const TDirectoryEntry& b) { return a.TagId < b.TagId; });
+    std::vector<std::size_t> order(FDirectoryEntries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return FDirectoryEntries[a].TagId < FDirectoryEntries[b].TagId;
+    });
+    std::vector<TDirectoryEntry> entries;
+    std::vector<TEntryData> data;
+    entries.reserve(order.size());
+    for (std::size_t i : order) {
+        entries.push_back(FDirectoryEntries[i]);
+        if (FEntryData.size() == FDirectoryEntries.size()) {
+            data.push_back(FEntryData[i]);
+        }
+    }
+    FDirectoryEntries = std::move(entries);
+    FEntryData = std::move(data);
 }
 
 bool TTIFFGraphic::LocateTag(std::uint32_t Tag, std::size_t& Index) const {
@@ -219,62 +315,59 @@ std::uint32_t TTIFFGraphic::TagNumberAndCount(std::uint32_t Tag, std::uint32_t D
         case tifftype::Long:
         case tifftype::SLong:
             return entry.ValueField;
+        case tifftype::Long8:
+        case tifftype::SLong8:
+        case tifftype::Ifd8: {
+            // Only values that fit in 32 bits are numbers here.
+            const std::uint64_t value = FileValue(FEntryData[index].Inline.data(), 8);
+            return value > 0xFFFFFFFFu ? Default : std::uint32_t(value);
+        }
         default:
             return Default;
     }
 }
 
-bool TTIFFGraphic::EntryValues(const TDirectoryEntry& Entry, std::vector<std::uint32_t>* Numbers,
+bool TTIFFGraphic::EntryValues(std::size_t Index, std::vector<std::uint64_t>* Numbers,
                                std::vector<double>* Quotients) const {
-    const std::uint32_t typeSize = tifftype::Size(Entry.FieldType);
+    const TDirectoryEntry& entry = FDirectoryEntries[Index];
+    const std::uint32_t typeSize = tifftype::Size(entry.FieldType);
     const bool rational =
-        Entry.FieldType == tifftype::Rational || Entry.FieldType == tifftype::SRational;
-    if (typeSize == 0 || Entry.ValueCount == 0 || (rational && Quotients == nullptr)) {
+        entry.FieldType == tifftype::Rational || entry.FieldType == tifftype::SRational;
+    if (typeSize == 0 || entry.ValueCount == 0 || (rational && Quotients == nullptr) ||
+        Index >= FEntryData.size()) {
         return false;
     }
-    const std::uint64_t size = std::uint64_t(typeSize) * Entry.ValueCount;
-    if (size <= 4) {
-        for (std::uint32_t i = 0; i < Entry.ValueCount; ++i) {
-            const std::uint32_t shift = i * typeSize * 8;
-            const std::uint32_t mask = typeSize == 4 ? 0xFFFFFFFFu : (1u << (typeSize * 8)) - 1;
-            const std::uint32_t value = (Entry.ValueField >> shift) & mask;
-            if (Numbers != nullptr) {
-                Numbers->push_back(value);
-            }
-            if (Quotients != nullptr) {
-                Quotients->push_back(value);
-            }
-        }
-        return true;
-    }
+    const TEntryData& data = FEntryData[Index];
+    const std::uint64_t size = std::uint64_t(typeSize) * data.Count;
     std::vector<std::uint8_t> raw(0);
-    CheckInStream(*SourceStream, StreamBase + Entry.ValueField, size);
-    raw.resize(std::size_t(size));
-    ReadAt(Entry.ValueField, raw.data(), raw.size());
-    const auto at = [&raw](std::size_t i, std::uint32_t bytes) {
-        std::uint32_t value = 0;
-        std::memcpy(&value, &raw[i], bytes);
-        return value;
-    };
-    for (std::uint32_t i = 0; i < Entry.ValueCount; ++i) {
-        const std::size_t position = std::size_t(i) * typeSize;
+    const std::uint8_t* bytes = data.Inline.data();
+    if (!data.IsInline) {
+        if (size > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+            throw EReadError("Stream read error");
+        }
+        // Checked against the stream before anything is allocated.
+        if (data.Offset > std::uint64_t(SourceStream->Size())) {
+            throw EReadError("Stream read error");
+        }
+        CheckInStream(*SourceStream, StreamBase + std::int64_t(data.Offset), size);
+        raw.resize(std::size_t(size));
+        ReadAt(data.Offset, raw.data(), raw.size());
+        bytes = raw.data();
+    }
+    for (std::uint64_t i = 0; i < data.Count; ++i) {
+        const std::uint8_t* at = bytes + i * typeSize;
         if (rational) {
-            const double numerator = FileLong(at(position, 4));
-            const double denominator = FileLong(at(position + 4, 4));
+            const double numerator = double(FileValue(at, 4));
+            const double denominator = double(FileValue(at + 4, 4));
             Quotients->push_back(denominator == 0 ? std::nan("") : numerator / denominator);
             continue;
         }
-        std::uint32_t value = at(position, typeSize);
-        if (typeSize == 2) {
-            value = FileWord(std::uint16_t(value));
-        } else if (typeSize == 4) {
-            value = FileLong(value);
-        }
+        const std::uint64_t value = FileValue(at, typeSize);
         if (Numbers != nullptr) {
             Numbers->push_back(value);
         }
         if (Quotients != nullptr) {
-            Quotients->push_back(value);
+            Quotients->push_back(double(value));
         }
     }
     return true;
@@ -299,7 +392,7 @@ float TTIFFGraphic::TagFloat(std::uint32_t Tag, float Default) const {
             // reason to refuse the picture: it reads as absent.
             std::vector<double> quotients;
             try {
-                EntryValues(entry, nullptr, &quotients);
+                EntryValues(index, nullptr, &quotients);
             } catch (const EReadError&) {
                 return Default;
             }
@@ -312,9 +405,17 @@ float TTIFFGraphic::TagFloat(std::uint32_t Tag, float Default) const {
 
 TCardinalArray TTIFFGraphic::TagLongs(std::uint32_t Tag) const {
     TCardinalArray values;
+    for (std::uint64_t value : TagLongs64(Tag)) {
+        values.push_back(std::uint32_t(value));
+    }
+    return values;
+}
+
+std::vector<std::uint64_t> TTIFFGraphic::TagLongs64(std::uint32_t Tag) const {
+    std::vector<std::uint64_t> values;
     std::size_t index = 0;
     if (LocateTag(Tag, index)) {
-        EntryValues(FDirectoryEntries[index], &values, nullptr);
+        EntryValues(index, &values, nullptr);
     }
     return values;
 }
@@ -326,17 +427,24 @@ TByteArray TTIFFGraphic::TagBytes(std::uint32_t Tag) const {
         return bytes;
     }
     const TDirectoryEntry& entry = FDirectoryEntries[index];
-    if (tifftype::Size(entry.FieldType) == 1 && entry.ValueCount > 4) {
+    const TEntryData& data = FEntryData[index];
+    if (tifftype::Size(entry.FieldType) == 1 && !data.IsInline) {
         // Byte-sized values at an offset: one block.
-        CheckInStream(*SourceStream, StreamBase + entry.ValueField, entry.ValueCount);
-        bytes.resize(entry.ValueCount);
-        ReadAt(entry.ValueField, bytes.data(), bytes.size());
+        if (data.Count > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
+            throw EReadError("Stream read error");
+        }
+        if (data.Offset > std::uint64_t(SourceStream->Size())) {
+            throw EReadError("Stream read error");
+        }
+        CheckInStream(*SourceStream, StreamBase + std::int64_t(data.Offset), data.Count);
+        bytes.resize(std::size_t(data.Count));
+        ReadAt(data.Offset, bytes.data(), bytes.size());
         return bytes;
     }
-    TCardinalArray values;
-    EntryValues(entry, &values, nullptr);
+    std::vector<std::uint64_t> values;
+    EntryValues(index, &values, nullptr);
     bytes.reserve(values.size());
-    for (std::uint32_t value : values) {
+    for (std::uint64_t value : values) {
         bytes.push_back(std::uint8_t(value));
     }
     return bytes;
@@ -350,7 +458,7 @@ TFloatArray TTIFFGraphic::TagFloats(std::uint32_t Tag) const {
     }
     std::vector<double> quotients;
     try {
-        EntryValues(FDirectoryEntries[index], nullptr, &quotients);
+        EntryValues(index, nullptr, &quotients);
     } catch (const EReadError&) {
         return floats;
     }
@@ -364,40 +472,56 @@ bool TTIFFGraphic::ReadProperties(TStream& Stream, std::int32_t ImageIndex) {
     TImageGraphic::ReadProperties(Stream, ImageIndex);
     SourceStream = &Stream;
     FDirectoryEntries.clear();
+    FEntryData.clear();
+    FBigTIFF = false;
+    FSampleFormat = 1;
     FChromaPositioning = 1;
     FChromaWeights.clear();
 
-    std::uint8_t header[8];
+    std::uint8_t header[16] = {};
     Stream.SetPosition(StreamBase);
     Stream.ReadBuffer(header, 8);
     if (header[0] == 'M' && header[1] == 'M') {
         Properties.Flags |= sfMotorola;
     }
-    std::uint16_t version = 0;
-    std::uint32_t offset = 0;
-    std::memcpy(&version, header + 2, 2);
-    std::memcpy(&offset, header + 4, 4);
-    Properties.FormatVersion = FileWord(version);
-    Properties.FirstDirectoryOffset = FileLong(offset);
-    if (Properties.FormatVersion != 42) {
+    Properties.FormatVersion = std::uint32_t(FileValue(header + 2, 2));
+    FBigTIFF = Properties.FormatVersion == BigTIFFVersion;
+    if (FBigTIFF) {
+        // BigTIFF: offset size 8, a reserved 0, then an 8-byte offset.
+        Stream.ReadBuffer(header + 8, 8);
+        if (FileValue(header + 4, 2) != 8 || FileValue(header + 6, 2) != 0) {
+            return false;
+        }
+        FFirstDirectory = FileValue(header + 8, 8);
+    } else {
+        FFirstDirectory = FileValue(header + 4, 4);
+    }
+    Properties.FirstDirectoryOffset = std::uint32_t(FFirstDirectory);
+    if (Properties.FormatVersion != 42 && !FBigTIFF) {
         return false;
     }
 
     // Walk the chain to the wanted directory; a chain that comes back to a
     // directory already seen has no further images.
-    offset = Properties.FirstDirectoryOffset;
-    std::set<std::uint32_t> visited;
+    std::uint64_t offset = FFirstDirectory;
+    std::set<std::uint64_t> visited;
+    const unsigned countSize = FBigTIFF ? 8 : 2;
+    const unsigned entrySize = FBigTIFF ? 20 : 12;
+    const unsigned offsetSize = FBigTIFF ? 8 : 4;
     for (; ImageIndex > 0; --ImageIndex) {
-        if (!visited.insert(offset).second) {
+        if (!visited.insert(offset).second || offset > std::uint64_t(Stream.Size() - StreamBase)) {
             return false;
         }
-        Stream.SetPosition(StreamBase + offset);
-        std::uint16_t count = 0;
-        Stream.ReadBuffer(&count, 2);
-        Stream.Seek(std::int64_t(FileWord(count)) * 12, TSeekOrigin::Current);
-        std::uint32_t next = 0;
-        Stream.ReadBuffer(&next, 4);
-        offset = FileLong(next);
+        Stream.SetPosition(StreamBase + std::int64_t(offset));
+        std::uint8_t bytes[8] = {};
+        Stream.ReadBuffer(bytes, countSize);
+        const std::uint64_t count = FileValue(bytes, countSize);
+        if (count > std::uint64_t(Stream.Size())) {
+            return false;
+        }
+        Stream.Seek(std::int64_t(count * entrySize), TSeekOrigin::Current);
+        Stream.ReadBuffer(bytes, offsetSize);
+        offset = FileValue(bytes, offsetSize);
         if (offset == 0 || visited.count(offset) != 0) {
             return false;
         }
@@ -462,9 +586,13 @@ bool TTIFFGraphic::ReadProperties(TStream& Stream, std::int32_t ImageIndex) {
         Properties.ResolutionY *= 2.54f;
     }
     Properties.PredictorKind = TagNumber(tifftag::Predictor, 0);
+    const TCardinalArray formats = TagLongs(tifftag::SampleFormat);
+    FSampleFormat = formats.empty() ? 1 : formats[0];
     if (TagNumber(tifftag::FillOrder, 1) == 2) {
         Properties.Flags |= sfLowBitFirst;
     }
+    const std::uint32_t orientation = TagNumber(tifftag::Orientation, 0);
+    Properties.Orientation = ValidOrientation(int(orientation)) ? std::uint8_t(orientation) : 0;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/ImageGraphic.h"
+#include "imaging/formats/TIFFSamples.h"
 
 namespace corvala {
 
@@ -19,10 +20,36 @@ struct TDirectoryEntry {
 };
 static_assert(sizeof(TDirectoryEntry) == 12);
 
-// Reader for Tagged Image File Format files (.tif, .tiff). Loads the first
-// image: strips of interleaved samples, uncompressed or compressed with
-// PackBits, LZW, deflate, CCITT modified Huffman, Group 3 or Group 4,
-// JPEG or ThunderScan. Tiled images load as an empty bitmap.
+class TTIFFJPEGDecoder;
+
+// How the stored samples of a TIFF image reach the color manager.
+struct TTIFFSamplePlan {
+    TSampleCoding Coding;
+    std::uint32_t StoredSamples = 1;  // samples per pixel in the file
+    std::uint32_t PlaneCount = 1;     // 1, or StoredSamples for planar data
+    // Rows go to the color manager as they are stored; otherwise every row
+    // is first turned into 8-bit samples of OutSamples per pixel.
+    bool PassThrough = true;
+    std::uint32_t ColorSamples = 1;  // samples of the color model
+    std::int32_t AlphaSample = -1;   // stored index of the alpha kept, or -1
+    bool AssociatedAlpha = false;    // colors are premultiplied by alpha
+    bool ExpandGray = false;         // gray written as red = green = blue
+    bool InvertGray = false;         // that gray is min-is-white
+    std::uint32_t TopBitsMask = 0;   // samples taken as their top 8 bits
+    TColorModel Model = cmUnknown;   // source model of the converted rows
+    std::uint32_t OutSamples = 1;
+    bool DrawAlpha = false;  // the bitmap keeps a real alpha channel
+    // Palette indices wider than a bitmap palette holds are looked up in the
+    // color map and drawn as RGB.
+    bool PaletteToRGB = false;
+};
+
+// Reader for Tagged Image File Format files (.tif, .tiff), classic and
+// BigTIFF. Loads the first image: strips or tiles, interleaved or planar
+// samples of 1 to 64 bits (unsigned, signed or floating point), uncompressed
+// or compressed with PackBits, LZW, deflate, CCITT modified Huffman, Group 3
+// or Group 4, JPEG (new style, and old style where a whole JPEG stream is
+// stored) or ThunderScan.
 class TTIFFGraphic : public TImageGraphic {
   public:
     bool RecognizesStream(TStream& Stream) override;
@@ -49,6 +76,13 @@ class TTIFFGraphic : public TImageGraphic {
     TCardinalArray TagLongs(std::uint32_t Tag) const;
     TByteArray TagBytes(std::uint32_t Tag) const;
     TFloatArray TagFloats(std::uint32_t Tag) const;
+    // TagLongs with 64-bit values (BigTIFF offsets and counts).
+    std::vector<std::uint64_t> TagLongs64(std::uint32_t Tag) const;
+
+    // The file is a BigTIFF (version 43) file.
+    bool IsBigTIFF() const { return FBigTIFF; }
+    // SampleFormat of the image last examined (1 when absent).
+    std::uint32_t SampleFormat() const { return FSampleFormat; }
 
   protected:
     // Big-endian entries to machine byte order; then order by tag.
@@ -56,27 +90,53 @@ class TTIFFGraphic : public TImageGraphic {
     void SortDirectory();
 
   private:
+    // Where the values of an entry lie, for classic and BigTIFF entries
+    // alike: the value field's raw bytes (file order) or their offset.
+    struct TEntryData {
+        std::uint64_t Count = 0;
+        std::uint64_t Offset = 0;
+        std::array<std::uint8_t, 8> Inline{};
+        bool IsInline = false;
+    };
+
     // Reads the entry count and entries at Offset (relative to StreamBase).
-    void ReadDirectory(TStream& Stream, std::uint32_t Offset);
+    void ReadDirectory(TStream& Stream, std::uint64_t Offset);
     bool Motorola() const { return (Properties.Flags & sfMotorola) != 0; }
     std::uint16_t FileWord(std::uint16_t Value) const;
     std::uint32_t FileLong(std::uint32_t Value) const;
+    // An unsigned number of Size bytes in the file's byte order.
+    std::uint64_t FileValue(const std::uint8_t* Bytes, unsigned Size) const;
     // Reads Size bytes at Offset into Buffer; raises the stream's read
     // error when they are not all in the stream.
-    void ReadAt(std::uint32_t Offset, void* Buffer, std::size_t Size) const;
-    // The values of an entry as 32-bit numbers (rationals as quotients when
+    void ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Size) const;
+    // The values of entry Index as numbers (rationals as quotients when
     // Quotients is given); false when the entry reads as absent.
-    bool EntryValues(const TDirectoryEntry& Entry, std::vector<std::uint32_t>* Numbers,
+    bool EntryValues(std::size_t Index, std::vector<std::uint64_t>* Numbers,
                      std::vector<double>* Quotients) const;
 
-    // Loading (TIFFLoad.cpp).
+    // Loading (TIFFLoad.cpp, TIFFBlocks.cpp).
+    void PlanSamples();
     void SetUpColorManager();
     void LoadPalette(TStream& Stream);
-    void ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
-                    const TCardinalArray& ByteCounts);
+    // Reads the ColorMap into ColorMapValues; the number of colors.
+    std::size_t ReadColorMap();
     void CreateDecoder();
+    void ReadBlocks(TStream& Stream);
+    // Turns the row at RowStart of every plane of Band into 8-bit samples of
+    // the plan's output layout in Out.
+    void ComposeRow(const std::vector<std::vector<std::uint8_t>>& Band, std::size_t RowStart,
+                    std::size_t RowBytes, const TSampleCoding& Coding,
+                    std::vector<std::uint8_t>& Unpacked, std::vector<std::uint8_t>& Out) const;
 
     std::vector<TDirectoryEntry> FDirectoryEntries;
+    std::vector<TEntryData> FEntryData;
+    bool FBigTIFF = false;
+    std::uint64_t FFirstDirectory = 0;
+    std::uint32_t FSampleFormat = 1;
+    TTIFFSamplePlan FPlan;
+    // The JPEG decoder of the current load, when there is one (owned by
+    // Decoder); it is told the size of every block.
+    TTIFFJPEGDecoder* FJPEG = nullptr;
     std::vector<std::uint16_t> FColorMapValues;
     std::uint32_t FChromaPositioning = 1;
     TFloatArray FChromaWeights;

@@ -1,4 +1,4 @@
-// Image data of the TIFF reader: color set-up, decoder choice, strips.
+// Image data of the TIFF reader: sample plan, color set-up, decoder choice.
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,6 @@
 #include "imaging/codecs/TIFFJPEGDecoder.h"
 #include "imaging/codecs/ThunderDecoder.h"
 #include "imaging/formats/TIFFGraphic.h"
-#include "imaging/formats/TIFFPredictor.h"
 #include "imaging/formats/TIFFTags.h"
 
 namespace corvala {
@@ -28,81 +27,141 @@ constexpr int PartialFlush = 1;
 // which the fax decoders do not decode.
 constexpr std::uint32_t FaxUncompressed = 2;
 
-// The row converters read and write at most this many bytes per pixel (four
-// 16-bit samples); strip buffers keep that much slack after their last row
-// so that a directory that understates its samples cannot make them read
-// past it.
-constexpr std::size_t MaxSourceBytesPerPixel = 8;
-
-// Luma block size of subsampled YCbCr data outside JPEG; 0 when the data
-// holds one Y, Cb, Cr triple per pixel.
-struct TChromaBlocks {
-    std::uint32_t Horizontal = 0;
-    std::uint32_t Vertical = 0;
-};
-
-TChromaBlocks ChromaBlocksOf(const TImageProperties& Properties, TColorModel SourceModel) {
-    const auto& subsampling = Properties.ChromaSubsampling;
-    if (SourceModel != cmYCbCr || Properties.SampleBits != 8 || Properties.SampleCount != 3 ||
-        subsampling.size() < 2 || (subsampling[0] <= 1 && subsampling[1] <= 1)) {
-        return {};
-    }
-    return {std::max<std::uint32_t>(subsampling[0], 1), std::max<std::uint32_t>(subsampling[1], 1)};
-}
-
-void SpreadChromaBlocks(const std::vector<std::uint8_t>& Blocks, std::vector<std::uint8_t>& Rows,
-                        std::uint32_t RowCount, std::uint32_t Width, const TChromaBlocks& Chroma) {
-    const std::size_t h = Chroma.Horizontal;
-    const std::size_t v = Chroma.Vertical;
-    const std::size_t unit = h * v + 2;
-    const std::size_t blocksPerRow = (std::size_t(Width) + h - 1) / h;
-    const std::size_t rowBytes = std::size_t(Width) * 3;
-    std::size_t at = 0;
-    for (std::size_t top = 0; top < RowCount; top += v) {
-        for (std::size_t block = 0; block < blocksPerRow; ++block, at += unit) {
-            const std::uint8_t cb = Blocks[at + h * v];
-            const std::uint8_t cr = Blocks[at + h * v + 1];
-            for (std::size_t j = 0; j < v && top + j < RowCount; ++j) {
-                for (std::size_t i = 0; i < h && block * h + i < Width; ++i) {
-                    std::uint8_t* pixel = &Rows[(top + j) * rowBytes + (block * h + i) * 3];
-                    pixel[0] = Blocks[at + j * h + i];
-                    pixel[1] = cb;
-                    pixel[2] = cr;
-                }
-            }
-        }
-    }
-}
-
-// Bytes of a strip's rows that Produced bytes of decoded data supply.
-std::uint64_t DecodedStripBytes(std::uint64_t Produced, std::uint32_t Rows, std::uint64_t RowBytes,
-                                std::uint32_t Width, const TChromaBlocks& Chroma) {
-    if (Chroma.Horizontal == 0) {
-        return std::min(Produced, Rows * RowBytes);
-    }
-    // Subsampled rows count only when their whole row of blocks arrived.
-    const std::uint64_t blockRowBytes = (std::uint64_t(Width) + Chroma.Horizontal - 1) /
-                                        Chroma.Horizontal *
-                                        (std::uint64_t(Chroma.Horizontal) * Chroma.Vertical + 2);
-    return std::min<std::uint64_t>(Produced / blockRowBytes * Chroma.Vertical, Rows) * RowBytes;
-}
-
-// Paints a row of the bitmap white from a pixel on: the part that damaged
-// or missing data did not supply.
-void WhitenRow(TBitmap& Bitmap, std::uint32_t Row, std::uint64_t FromPixel) {
-    const auto left =
-        std::int32_t(std::min<std::uint64_t>(FromPixel, std::uint64_t(Bitmap.Width())));
-    Bitmap.FillRect({left, std::int32_t(Row), Bitmap.Width(), std::int32_t(Row) + 1}, clWhite);
-}
-
 [[noreturn]] void RefuseCompression() {
     RaiseLoadErrorFmt(kMsgNotSupported, {kMsgCompressionScheme, kFormatNameTIFF});
 }
 
 }  // namespace
 
+void TTIFFGraphic::PlanSamples() {
+    TTIFFSamplePlan plan;
+    const std::uint32_t samples = std::max<std::uint32_t>(Properties.SampleCount, 1);
+    const bool jpeg =
+        Properties.CompressionKind == ckJPEG || Properties.CompressionKind == ckOldJPEG;
+    plan.StoredSamples = samples;
+    plan.PlaneCount =
+        Properties.PlanarLayout == 2 && !(Properties.CompressionKind == ckOldJPEG) ? samples : 1;
+    plan.Coding.Bits = jpeg ? 8 : Properties.SampleBits;
+    plan.Coding.BigEndian = Motorola();
+    if (!jpeg && FSampleFormat == 2) {
+        plan.Coding.Format = TSampleFormat::Signed;
+    } else if (!jpeg && FSampleFormat == 3) {
+        plan.Coding.Format = TSampleFormat::Float;
+    }
+    // BitsPerSample holds one value per sample; only the first is used, so
+    // the bit count comes from the full tag when the first is odd.
+    const TCardinalArray extra = TagLongs(tifftag::ExtraSamples);
+    TColorModel model = Properties.ColorModel;
+    switch (model) {
+        case cmGray:
+        case cmIndexed:
+            plan.ColorSamples = 1;
+            break;
+        case cmCMYK:
+            plan.ColorSamples = 4;
+            break;
+        case cmRGB:
+        case cmRGBA:
+            model = cmRGB;
+            plan.ColorSamples = 3;
+            break;
+        default:
+            plan.ColorSamples = 3;
+            break;
+    }
+    const bool alphaKind = !extra.empty() && (extra[0] == 1 || extra[0] == 2);
+    if (samples > plan.ColorSamples && (alphaKind || (model == cmRGB && Properties.AlphaPresent))) {
+        plan.AlphaSample = std::int32_t(plan.ColorSamples);
+        plan.AssociatedAlpha = !extra.empty() && extra[0] == 1;
+        plan.DrawAlpha = alphaKind;
+    }
+    const std::uint32_t bits = plan.Coding.Bits;
+    const bool packedWidth = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
+    const bool colorWidth = bits == 8 || bits == 16;
+    bool pass = plan.PlaneCount == 1 && plan.Coding.Format == TSampleFormat::Unsigned &&
+                !(Properties.PredictorKind == 3 && !jpeg);
+    switch (model) {
+        case cmGray:
+            pass = pass && (jpeg || (samples == 1 && packedWidth));
+            break;
+        case cmIndexed:
+            // Bitmap palettes hold 256 colors: wider indices are looked up.
+            pass = pass && packedWidth && bits <= 8 &&
+                   (samples == 1 || (samples == 2 && Properties.AlphaPresent && colorWidth));
+            break;
+        case cmRGB:
+            pass =
+                pass && colorWidth &&
+                (samples == 3 || (samples == 4 && plan.AlphaSample == 3 && !plan.AssociatedAlpha));
+            break;
+        case cmCMYK:
+            pass = pass && colorWidth && samples == 4;
+            break;
+        case cmCIELab:
+        case cmYCbCr:
+            pass = pass && colorWidth && samples == 3;
+            break;
+        default:
+            // No conversion exists: the color manager says so.
+            pass = true;
+            break;
+    }
+    if (samples < plan.ColorSamples || bits == 0 || bits > 64) {
+        pass = true;
+    }
+    plan.PassThrough = pass;
+    if (!pass) {
+        plan.Model = model;
+        plan.OutSamples = plan.ColorSamples;
+        if (model == cmIndexed && bits > 8 && bits <= 16 && plan.PlaneCount == 1) {
+            plan.PaletteToRGB = true;
+            plan.Model = cmRGB;
+            plan.OutSamples = 3;
+            plan.AlphaSample = -1;
+        } else if (model == cmGray && plan.AlphaSample >= 0) {
+            plan.ExpandGray = true;
+            plan.InvertGray = (Properties.Flags & sfMinIsWhite) != 0;
+            plan.Model = cmRGBA;
+            plan.OutSamples = 4;
+        } else if (model == cmRGB && plan.AlphaSample >= 0) {
+            plan.Model = cmRGBA;
+            plan.OutSamples = 4;
+        } else if (model != cmRGB && model != cmGray) {
+            // The other color models draw without their alpha.
+            plan.AlphaSample = model == cmIndexed ? -1 : plan.AlphaSample;
+        }
+        if (model == cmCIELab) {
+            // a* and b* are signed: their top 8 bits are the signed byte the
+            // conversion reads.
+            plan.TopBitsMask = plan.PlaneCount == 1 ? 6u : 0u;
+        }
+        if (plan.Model != cmRGBA) {
+            plan.DrawAlpha = false;
+        }
+    }
+    FPlan = plan;
+}
+
 void TTIFFGraphic::SetUpColorManager() {
     TColorManager& manager = ColorManager;
+    if (!FPlan.PassThrough) {
+        manager.SourceOptions = 0;
+        manager.SetSourceSampleBits(8);
+        manager.SetTargetSampleBits(8);
+        const TColorModel source = FPlan.Model;
+        const TColorModel target = source == cmIndexed ? cmIndexed
+                                   : source == cmGray  ? cmGray
+                                   : source == cmRGBA  ? cmBGRA
+                                                       : cmBGR;
+        manager.SetSourceModel(source);
+        manager.SetTargetModel(target);
+        manager.SetSourceSampleCount(std::uint8_t(FPlan.OutSamples));
+        manager.SetTargetSampleCount(target == cmBGRA ? 4 : target == cmBGR ? 3 : 1);
+        if (source == cmCIELab) {
+            manager.SourceOptions |= soLabUnsigned;
+        }
+        return;
+    }
     manager.SourceOptions = Motorola() ? soSwapBytes : 0;
     manager.SetSourceSampleBits(Properties.SampleBits);
     // 16-bit samples are reduced to 8; 2-bit ones widened to 4, the
@@ -110,10 +169,12 @@ void TTIFFGraphic::SetUpColorManager() {
     manager.SetTargetSampleBits(Properties.SampleBits == 16  ? 8
                                 : Properties.SampleBits == 2 ? 4
                                                              : Properties.SampleBits);
-    TColorModel source =
-        Properties.CompressionKind == ckJPEG || Properties.CompressionKind == ckOldJPEG
-            ? cmBGR
-            : Properties.ColorModel;
+    TColorModel source = Properties.ColorModel;
+    if (Properties.CompressionKind == ckJPEG || Properties.CompressionKind == ckOldJPEG) {
+        // libjpeg delivers gray as it is, CMYK as it is, and everything else
+        // as blue, green, red bytes.
+        source = source == cmGray || source == cmCMYK ? source : cmBGR;
+    }
     TColorModel target = source;
     switch (source) {
         case cmIndexed:
@@ -146,28 +207,31 @@ void TTIFFGraphic::SetUpColorManager() {
     }
 }
 
+std::size_t TTIFFGraphic::ReadColorMap() {
+    std::uint32_t count = 0;
+    const std::uint32_t offset = TagNumberAndCount(tifftag::ColorMap, 0, count);
+    const std::size_t perPlane = count / 3;
+    if (perPlane == 0) {
+        return 0;
+    }
+    // Indices are at most 16 bits: a longer map is cut there.
+    const std::size_t kept = std::min<std::size_t>(perPlane, 65536);
+    FColorMapValues.assign(3 * kept, 0);
+    for (std::size_t plane = 0; plane < 3; ++plane) {
+        const std::uint64_t position = std::uint64_t(offset) + plane * perPlane * 2;
+        ReadAt(position, &FColorMapValues[plane * kept], kept * 2);
+    }
+    return kept;
+}
+
 void TTIFFGraphic::LoadPalette(TStream& Stream) {
     switch (ColorManager.TargetModel()) {
         case cmIndexed: {
-            std::uint32_t count = 0;
-            const std::uint32_t offset = TagNumberAndCount(tifftag::ColorMap, 0, count);
-            const std::size_t perPlane = count / 3;
-            if (perPlane == 0) {
+            (void)Stream;
+            const std::size_t kept = ReadColorMap();
+            if (kept == 0) {
                 return;
             }
-            // Indices are at most 16 bits: a longer map is cut there. The
-            // palette builder picks its 256 colors from the whole map, the
-            // way the rows scale wide indices down.
-            const std::size_t kept = std::min<std::size_t>(perPlane, 65536);
-            FColorMapValues.assign(3 * kept, 0);
-            for (std::size_t plane = 0; plane < 3; ++plane) {
-                const std::uint64_t position = std::uint64_t(offset) + plane * perPlane * 2;
-                if (position > std::numeric_limits<std::uint32_t>::max()) {
-                    throw EReadError("Stream read error");
-                }
-                ReadAt(std::uint32_t(position), &FColorMapValues[plane * kept], kept * 2);
-            }
-            (void)Stream;
             SetPalette(ColorManager.BuildColorPalette(
                 {&FColorMapValues[0], &FColorMapValues[kept], &FColorMapValues[2 * kept]}, 6,
                 std::uint32_t(kept), false, kept * 2));
@@ -189,9 +253,13 @@ void TTIFFGraphic::LoadPalette(TStream& Stream) {
 
 void TTIFFGraphic::CreateDecoder() {
     const bool reversed = (Properties.Flags & sfLowBitFirst) != 0;
-    const std::uint32_t width = Properties.ImageWidth;
+    // Row-based codecs work on the rows of a block: a tile's are narrower.
+    const std::uint32_t width =
+        (Properties.Flags & sfTiled) != 0 && Properties.CompressionKind != ckOldJPEG
+            ? Properties.TileSizeX
+            : Properties.ImageWidth;
     const auto faxOptions = [this](std::uint32_t Tag) {
-        const std::uint32_t options = TagNumber(Tag, 0);
+        const std::uint32_t options = std::uint32_t(TagNumber(Tag, 0));
         // Data that may hold uncompressed-mode lines would come out as a
         // wrong picture; refuse it instead.
         if ((options & FaxUncompressed) != 0) {
@@ -227,10 +295,34 @@ void TTIFFGraphic::CreateDecoder() {
         case ckLZW:
             Decoder = std::make_unique<TLZWDecoder>();
             break;
-        case ckJPEG:
+        case ckJPEG: {
             Properties.JpegTableData = TagBytes(tifftag::JPEGTables);
-            Decoder = std::make_unique<TTIFFJPEGDecoder>(Properties);
+            auto jpeg = std::make_unique<TTIFFJPEGDecoder>(Properties);
+            FJPEG = jpeg.get();
+            Decoder = std::move(jpeg);
             break;
+        }
+        case ckOldJPEG: {
+            // Only files that hold one complete JPEG stream can be read:
+            // older ones spread the tables over tags of their own.
+            std::size_t index = 0;
+            std::uint8_t marker[2] = {};
+            const std::uint64_t start = TagNumber(tifftag::JPEGInterchangeFormat, 0);
+            if (!LocateTag(tifftag::JPEGInterchangeFormat, index) || start == 0 ||
+                std::int64_t(start) > SourceStream->Size() - StreamBase - 2) {
+                RefuseCompression();
+            }
+            ReadAt(start, marker, 2);
+            if (marker[0] != 0xFF || marker[1] != 0xD8) {
+                RefuseCompression();
+            }
+            Properties.JpegTableData.clear();
+            auto jpeg = std::make_unique<TTIFFJPEGDecoder>(Properties);
+            jpeg->SetWholeStream(true);
+            FJPEG = jpeg.get();
+            Decoder = std::move(jpeg);
+            break;
+        }
         case ckThunderScan:
             Decoder = std::make_unique<TThunderDecoder>(width);
             break;
@@ -242,17 +334,12 @@ void TTIFFGraphic::CreateDecoder() {
 void TTIFFGraphic::ReadFromStream(TStream& Stream) {
     PrepareLoad(Stream);
     SourceStream = &Stream;
+    FJPEG = nullptr;
     TLoadGuard guard(*this);
-    if ((Properties.Flags & sfTiled) != 0) {
-        // Tiles are not read: the bitmap stays empty, without an error.
-        guard.Finish();
-        return;
-    }
     StartPreparing(0);
-    ReadDirectory(Stream, Properties.FirstDirectoryOffset);
-    const TCardinalArray offsets = TagLongs(tifftag::StripOffsets);
-    const TCardinalArray byteCounts = TagLongs(tifftag::StripByteCounts);
+    ReadDirectory(Stream, FFirstDirectory);
 
+    PlanSamples();
     SetUpColorManager();
     SetPixelFormat(ColorManager.SourceModel() == cmGrayAlpha ? pf8bit
                                                              : ColorManager.PixelFormatFor(true));
@@ -260,8 +347,12 @@ void TTIFFGraphic::ReadFromStream(TStream& Stream) {
     if (Width() == 0 || Height() == 0) {
         RaiseLoadErrorFmt(kMsgInvalidFormat, {kFormatNameTIFF});
     }
+    SetHasAlpha(FPlan.DrawAlpha && ColorManager.TargetModel() == cmBGRA);
     ProgressRect.Right = Width();
     LoadPalette(Stream);
+    if (FPlan.PaletteToRGB) {
+        ReadColorMap();
+    }
     Properties.RowBytes =
         std::uint32_t((std::uint64_t(Properties.PixelBits) * Properties.ImageWidth + 7) / 8);
 
@@ -270,116 +361,8 @@ void TTIFFGraphic::ReadFromStream(TStream& Stream) {
         Decoder->BeginDecoding();
     }
     StartTransfer();
-    ReadStrips(Stream, offsets, byteCounts);
+    ReadBlocks(Stream);
     guard.Finish();
-}
-
-void TTIFFGraphic::ReadStrips(TStream& Stream, const TCardinalArray& Offsets,
-                              const TCardinalArray& ByteCounts) {
-    const bool predicted = Properties.CompressionKind != ckNone && Properties.PredictorKind == 2;
-    const std::size_t rowBytes = Properties.RowBytes;
-    const std::int64_t streamSize = Stream.Size();
-    const std::size_t slack = std::size_t(Properties.ImageWidth) * MaxSourceBytesPerPixel;
-
-    Properties.RowCursor = 0;
-    Properties.StripCursor = 0;
-    Properties.StripTotal = std::uint32_t(Offsets.size());
-    std::vector<std::uint8_t> strip;
-    std::vector<std::uint8_t> packed;
-    std::vector<std::uint8_t> blocks;
-    const TChromaBlocks chroma = ChromaBlocksOf(Properties, ColorManager.SourceModel());
-    const std::size_t rowStride = std::size_t(RowStride());
-    std::vector<std::uint8_t> rowBuffer(std::max(rowStride, slack + 16));
-    for (; Properties.StripCursor < Properties.StripTotal; ++Properties.StripCursor) {
-        const std::uint32_t index = Properties.StripCursor;
-        const std::int64_t position = StreamBase + std::int64_t(Offsets[index]);
-        Stream.SetPosition(position);
-
-        // A strip holds whole rows and never more than the image has, so its
-        // size stays within what the bitmap itself could hold.
-        const auto& rowCounts = Properties.StripRowCounts;
-        const std::uint32_t rows = std::min(
-            index < rowCounts.size() ? rowCounts[index] : rowCounts.back(), Properties.ImageHeight);
-        const std::uint64_t stripSize = std::uint64_t(rows) * rowBytes;
-        if (stripSize > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
-            RaiseLoadErrorFmt(kMsgInvalidFormat, {kFormatNameTIFF});
-        }
-        strip.assign(std::size_t(stripSize) + slack, 0);
-
-        // Subsampled YCbCr is stored in blocks of h x v luma samples and one
-        // Cb and Cr; it is spread to one Y, Cb, Cr triple per pixel first.
-        const std::uint64_t storedSize =
-            chroma.Horizontal > 0
-                ? (std::uint64_t(rows) + chroma.Vertical - 1) / chroma.Vertical *
-                      ((std::uint64_t(Properties.ImageWidth) + chroma.Horizontal - 1) /
-                       chroma.Horizontal) *
-                      (std::uint64_t(chroma.Horizontal) * chroma.Vertical + 2)
-                : stripSize;
-        if (storedSize > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
-            RaiseLoadErrorFmt(kMsgInvalidFormat, {kFormatNameTIFF});
-        }
-        std::vector<std::uint8_t>& stored = chroma.Horizontal > 0 ? blocks : strip;
-        if (chroma.Horizontal > 0) {
-            blocks.assign(std::size_t(storedSize), 0);
-        }
-
-        // Data beyond the end of the stream is simply not there.
-        const std::int64_t available = std::max<std::int64_t>(0, streamSize - position);
-        // Bytes of the strip the data supplied; the rest shows white.
-        std::uint64_t decoded = stripSize;
-        if (Decoder) {
-            // A strip without a byte count is empty.
-            const std::uint32_t stated = index < ByteCounts.size() ? ByteCounts[index] : 0;
-            const std::int64_t size = std::min<std::int64_t>(
-                {std::int64_t(stated), available, std::numeric_limits<std::int32_t>::max()});
-            packed.assign(std::size_t(size), 0);
-            Stream.Read(packed.data(), size);
-            std::uint8_t* input = packed.data();
-            std::uint8_t* output = stored.data();
-            Decoder->Decode(input, output, std::int32_t(size), std::int32_t(storedSize));
-            packed = {};
-            if (Properties.CompressionKind == ckLZW) {
-                decoded = DecodedStripBytes(std::uint64_t(output - stored.data()), rows, rowBytes,
-                                            Properties.ImageWidth, chroma);
-            }
-        } else {
-            Stream.Read(stored.data(), std::min<std::int64_t>(std::int64_t(storedSize), available));
-        }
-        if (chroma.Horizontal > 0) {
-            SpreadChromaBlocks(blocks, strip, rows, Properties.ImageWidth, chroma);
-            blocks = {};
-        }
-
-        for (std::size_t row = 0;
-             Properties.RowCursor < Properties.ImageHeight && row * rowBytes < stripSize; ++row) {
-            const std::size_t rowStart = row * rowBytes;
-            if (rowStart >= decoded) {
-                WhitenRow(*this, Properties.RowCursor, 0);
-                AdvanceRow();
-                continue;
-            }
-            std::uint8_t* source = strip.data() + rowStart;
-            if (predicted) {
-                UndoHorizontalDifferencing(source, rowBytes, Properties.SampleCount,
-                                           Properties.SampleBits, Motorola());
-            }
-            // Rows are converted in a buffer wide enough for any pixel the
-            // converters write, then copied: a directory whose sample layout
-            // does not match the bitmap's format cannot make them write past
-            // the bitmap's row.
-            std::uint8_t* target = ScanLine(std::int32_t(Properties.RowCursor));
-            std::memcpy(rowBuffer.data(), target, rowStride);
-            ColorManager.ConvertScanline(static_cast<const void*>(source), rowBuffer.data(),
-                                         Properties.ImageWidth, 0xFF);
-            std::memcpy(target, rowBuffer.data(), rowStride);
-            if (rowStart + rowBytes > decoded) {
-                WhitenRow(*this, Properties.RowCursor,
-                          (decoded - rowStart) * 8 / Properties.PixelBits);
-            }
-            AdvanceRow();
-        }
-        strip = {};
-    }
 }
 
 }  // namespace corvala

@@ -12,6 +12,7 @@ constexpr std::uint32_t Compression = 259;
 constexpr std::uint32_t Photometric = 262;
 constexpr std::uint32_t FillOrder = 266;
 constexpr std::uint32_t StripOffsets = 273;
+constexpr std::uint32_t Orientation = 274;
 constexpr std::uint32_t SamplesPerPixel = 277;
 constexpr std::uint32_t RowsPerStrip = 278;
 constexpr std::uint32_t StripByteCounts = 279;
@@ -30,6 +31,12 @@ constexpr std::uint32_t JPEGTables = 347;
 constexpr std::uint32_t YCbCrCoefficients = 529;
 constexpr std::uint32_t YCbCrSubSampling = 530;
 constexpr std::uint32_t YCbCrPositioning = 531;
+constexpr std::uint32_t SampleFormat = 339;
+constexpr std::uint32_t TileOffsets = 324;
+constexpr std::uint32_t TileByteCounts = 325;
+constexpr std::uint32_t JPEGInterchangeFormat = 513;
+constexpr std::uint32_t JPEGInterchangeFormatLength = 514;
+constexpr std::uint32_t InkSet = 332;
 
 }  // namespace corvala::tifftag
 
@@ -46,6 +53,9 @@ constexpr std::uint16_t Undefined = 7;
 constexpr std::uint16_t SShort = 8;
 constexpr std::uint16_t SLong = 9;
 constexpr std::uint16_t SRational = 10;
+constexpr std::uint16_t Long8 = 16;
+constexpr std::uint16_t SLong8 = 17;
+constexpr std::uint16_t Ifd8 = 18;
 
 // Bytes per value; 0 for the types the reader does not read.
 constexpr std::uint32_t Size(std::uint16_t Type) {
@@ -63,6 +73,9 @@ constexpr std::uint32_t Size(std::uint16_t Type) {
             return 4;
         case Rational:
         case SRational:
+        case Long8:
+        case SLong8:
+        case Ifd8:
             return 8;
         default:
             return 0;

@@ -15,6 +15,24 @@ TEST(CommandLineTest, NoArgumentsOrToolkitOptionsStartTheWindows) {
     EXPECT_EQ(ParseCommandLine(Args("-style fusion")).Kind, TCommandKind::ckWindows);
 }
 
+TEST(CommandLineTest, AFolderAloneOpensTheWindowsOnIt) {
+    const TCommandLine command = ParseCommandLine(Args("/photos/Summer"));
+    EXPECT_EQ(command.Kind, TCommandKind::ckWindows);
+    EXPECT_EQ(command.Folder, QStringLiteral("/photos/Summer"));
+    EXPECT_EQ(ParseCommandLine(Args("-- -odd")).Folder, QStringLiteral("-odd"));
+    EXPECT_EQ(ParseCommandLine({}).Folder, QString());
+}
+
+TEST(CommandLineTest, PrinterCopiesAndListPrinters) {
+    const TCommandLine command = ParseCommandLine(Args("--printer Office --copies 3 /photos"));
+    ASSERT_EQ(command.Kind, TCommandKind::ckBatchPrint) << command.Error.toStdString();
+    EXPECT_EQ(command.Batch.Printer, QStringLiteral("Office"));
+    EXPECT_TRUE(command.Batch.OutputFile.isEmpty());
+    EXPECT_EQ(command.Batch.Copies, 3);
+    EXPECT_EQ(ParseCommandLine(Args("--print-to-pdf a.pdf f")).Batch.Copies, 1);
+    EXPECT_EQ(ParseCommandLine(Args("--list-printers")).Kind, TCommandKind::ckListPrinters);
+}
+
 TEST(CommandLineTest, HelpAndVersion) {
     EXPECT_EQ(ParseCommandLine(Args("--help")).Kind, TCommandKind::ckHelp);
     EXPECT_EQ(ParseCommandLine(Args("-h")).Kind, TCommandKind::ckHelp);
@@ -25,7 +43,7 @@ TEST(CommandLineTest, HelpAndVersion) {
 
 TEST(CommandLineTest, DefaultsAreTheWindowsStartingValues) {
     const TCommandLine command = ParseCommandLine(Args("--print-to-pdf out.pdf /photos"));
-    ASSERT_EQ(command.Kind, TCommandKind::ckPrintToPdf) << command.Error.toStdString();
+    ASSERT_EQ(command.Kind, TCommandKind::ckBatchPrint) << command.Error.toStdString();
     const TBatchOptions& batch = command.Batch;
     EXPECT_EQ(batch.OutputFile, QStringLiteral("out.pdf"));
     EXPECT_EQ(batch.Folder, QStringLiteral("/photos"));
@@ -48,7 +66,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
          QStringLiteral("--no-page-numbers"), QStringLiteral("--paper"), QStringLiteral("letter"),
          QStringLiteral("--landscape"), QStringLiteral("--pages"), QStringLiteral("2-4"),
          QStringLiteral("Photos/2003"), QStringLiteral("--print-to-pdf=sheets.pdf")});
-    ASSERT_EQ(command.Kind, TCommandKind::ckPrintToPdf) << command.Error.toStdString();
+    ASSERT_EQ(command.Kind, TCommandKind::ckBatchPrint) << command.Error.toStdString();
     const TBatchOptions& batch = command.Batch;
     EXPECT_EQ(batch.Title, QStringLiteral("Summer 2003"));
     EXPECT_EQ(batch.Rows, 3);
@@ -68,7 +86,7 @@ TEST(CommandLineTest, AnEmptyTitleAndOddNamesAreKept) {
     const TCommandLine command =
         ParseCommandLine({QStringLiteral("--print-to-pdf"), QStringLiteral("a.pdf"),
                           QStringLiteral("--title="), QStringLiteral("--"), QStringLiteral("-x")});
-    ASSERT_EQ(command.Kind, TCommandKind::ckPrintToPdf) << command.Error.toStdString();
+    ASSERT_EQ(command.Kind, TCommandKind::ckBatchPrint) << command.Error.toStdString();
     EXPECT_EQ(command.Batch.Title, QString());
     EXPECT_EQ(command.Batch.Folder, QStringLiteral("-x"));
     EXPECT_EQ(ParseCommandLine(Args("--print-to-pdf a.pdf --pages 5 f")).Batch.ToPage, 5);
@@ -76,7 +94,7 @@ TEST(CommandLineTest, AnEmptyTitleAndOddNamesAreKept) {
 
 TEST(CommandLineTest, UsageErrors) {
     const char* const lines[] = {
-        "somefolder",
+        "one two",
         "--print-to-pdf",
         "--print-to-pdf a.pdf",
         "--print-to-pdf a.pdf one two",
@@ -94,6 +112,15 @@ TEST(CommandLineTest, UsageErrors) {
         "--print-to-pdf a.pdf --facing=yes f",
         "--print-to-pdf a.pdf f --rows",
         "--rows 3 f",
+        "--copies 2 f",
+        "--printer",
+        "--printer Office",
+        "--printer Office --print-to-pdf a.pdf f",
+        "--printer Office --copies 0 f",
+        "--printer Office --copies 1000 f",
+        "--printer Office --copies two f",
+        "--list-printers f",
+        "--list-printers --printer Office f",
     };
     for (const char* line : lines) {
         const TCommandLine command = ParseCommandLine(Args(line));

@@ -265,7 +265,9 @@ TEST(TIFFJPEGDecoder, TruncatedStripWarnsAndDecodesWhatItHas) {
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST(TIFFJPEGDecoder, GrayDataHasNoColorConversionToBlueGreenRed) {
+// Gray JPEG data comes out as it is stored: one byte per pixel, no color
+// conversion.
+TEST(TIFFJPEGDecoder, GrayDataDecodesToOneBytePerPixel) {
     TJPEGWriter writer;
     TImageProperties properties = StripProperties();
     properties.SampleCount = 1;
@@ -274,9 +276,16 @@ TEST(TIFFJPEGDecoder, GrayDataHasNoColorConversionToBlueGreenRed) {
     properties.RowBytes = Width;
     TTIFFJPEGDecoder decoder(properties);
     decoder.BeginDecoding();
-    const std::string message =
-        MessageOf([&] { Decode(decoder, writer.Strip(0, 8, false, 1), 8 * Width); });
-    EXPECT_EQ(message.rfind("EInvalidGraphic: JPEG error #", 0), 0u) << message;
+    const auto gray = Decode(decoder, writer.Strip(0, 8, false, 1), 8 * Width);
+    ASSERT_EQ(gray.size(), std::size_t(8 * Width));
+    int worst = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            worst = std::max(
+                worst, std::abs(int(gray[std::size_t(y * Width + x)]) - int(Sample(x, y, 0))));
+        }
+    }
+    EXPECT_LE(worst, 12);
 }
 
 }  // namespace

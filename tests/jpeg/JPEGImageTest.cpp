@@ -12,6 +12,8 @@
 #include "JpegWriter.h"
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
+#include "imaging/ImageOrientation.h"
+#include "support/ExifWriter.h"
 
 namespace corvala {
 namespace {
@@ -289,6 +291,81 @@ TEST(JPEGImage, ReloadReplacesThePreviousImage) {
     EXPECT_FALSE(image.Decoded());
     EXPECT_EQ(image.PixelBitmap().Width(), 8);
     EXPECT_EQ(image.PixelBitmap().PixelFormat(), pf8bit);
+}
+
+TEST(JPEGImage, ExifOrientationIsKeptFromTheHeader) {
+    const std::vector<std::uint8_t> plain =
+        test::EncodeJpeg(std::vector<std::uint8_t>(16 * 8 * 3, 90), 16, 8, 3);
+    const std::string bytes(plain.begin(), plain.end());
+    TJPEGImage image;
+    Load(image, plain);
+    EXPECT_TRUE(image.ExifBlock().empty());
+    EXPECT_EQ(GraphicOrientation(image), 1);
+    for (const bool motorola : {false, true}) {
+        const std::string tagged = test::WithExifOrientation(bytes, 6, motorola);
+        Load(image, std::vector<std::uint8_t>(tagged.begin(), tagged.end()));
+        EXPECT_EQ(GraphicOrientation(image), 6);
+        EXPECT_EQ(image.Width(), 16);
+    }
+    // An APP1 segment of another kind (XMP) before the Exif one is passed over.
+    const std::string xmp = test::WithApp1(test::WithExifOrientation(bytes, 3),
+                                              "http://ns.adobe.com/xap/1.0/\0<x/>");
+    Load(image, std::vector<std::uint8_t>(xmp.begin(), xmp.end()));
+    EXPECT_EQ(GraphicOrientation(image), 3);
+    // A damaged Exif block: the picture loads and decodes as stored.
+    std::string damaged = test::WithExifOrientation(bytes, 6);
+    damaged[4 + 2 + 6 + 4] = char(0x7F);  // directory offset far beyond the block
+    Load(image, std::vector<std::uint8_t>(damaged.begin(), damaged.end()));
+    EXPECT_EQ(GraphicOrientation(image), 1);
+    EXPECT_EQ(image.PixelBitmap().Width(), 16);
+}
+
+TEST(JPEGImage, ReducedDecodingChoosesTheSmallestScaleThatIsLargeEnough) {
+    const int w = 200, h = 120;
+    std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = std::uint8_t(i * 7 / 3);
+    }
+    const std::vector<std::uint8_t> jpeg = test::EncodeJpeg(rgb, w, h, 3);
+    const struct {
+        int minWidth, minHeight, scale, width, height;
+    } cases[] = {
+        {0, 0, 8, 200, 120},     {25, 15, 1, 25, 15},     {26, 10, 2, 50, 30},
+        {10, 16, 2, 50, 30},     {51, 1, 3, 75, 45},      {100, 60, 4, 100, 60},
+        {176, 100, 8, 200, 120}, {175, 105, 7, 175, 105}, {400, 400, 8, 200, 120},
+    };
+    for (const auto& c : cases) {
+        TJPEGImage image;
+        Load(image, jpeg);
+        image.SetMinimumDecodeSize(c.minWidth, c.minHeight);
+        EXPECT_EQ(image.DecodeScale(), c.scale) << c.minWidth << "x" << c.minHeight;
+        const TBitmap& bitmap = image.PixelBitmap();
+        EXPECT_EQ(bitmap.Width(), c.width);
+        EXPECT_EQ(bitmap.Height(), c.height);
+        // The header size stays the full size: the fit uses it.
+        EXPECT_EQ(image.Width(), w);
+    }
+    // Grey and CMYK files decode reduced as well.
+    for (const int components : {1, 4}) {
+        TJPEGImage image;
+        Load(image, test::EncodeJpeg(std::vector<std::uint8_t>(std::size_t(w) * h * components, 77),
+                                     w, h, components));
+        image.SetMinimumDecodeSize(40, 20);
+        EXPECT_EQ(image.PixelBitmap().Width(), 50);
+        EXPECT_EQ(image.PixelBitmap().Height(), 30);
+    }
+}
+
+TEST(JPEGImage, AnotherScaleDropsThePixelsDecodedBefore) {
+    TJPEGImage image;
+    image.LoadFromFile(kJpegDir + "testorig.jpg");
+    image.SetMinimumDecodeSize(50, 10);
+    EXPECT_EQ(image.PixelBitmap().Width(), 57);
+    image.SetMinimumDecodeSize(50, 10);
+    EXPECT_TRUE(image.Decoded());
+    image.SetMinimumDecodeSize(0, 0);
+    EXPECT_FALSE(image.Decoded());
+    EXPECT_EQ(image.PixelBitmap().Width(), 227);
 }
 
 }  // namespace

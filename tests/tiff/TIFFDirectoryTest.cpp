@@ -173,6 +173,12 @@ TEST(TIFFDirectory, PropertiesFromTags) {
          [](const TImageProperties& p) { EXPECT_FALSE(p.AlphaPresent); }},
         {"no ExtraSamples", [](TTIFFBuilder&) {},
          [](const TImageProperties& p) { EXPECT_FALSE(p.AlphaPresent); }},
+        {"Orientation 6", [](TTIFFBuilder& b) { b.Short(274, 6); },
+         [](const TImageProperties& p) { EXPECT_EQ(p.Orientation, 6); }},
+        {"Orientation 9 (out of range)", [](TTIFFBuilder& b) { b.Short(274, 9); },
+         [](const TImageProperties& p) { EXPECT_EQ(p.Orientation, 0); }},
+        {"no Orientation", [](TTIFFBuilder&) {},
+         [](const TImageProperties& p) { EXPECT_EQ(p.Orientation, 0); }},
         {"resolution in centimetres",
          [](TTIFFBuilder& b) {
              b.Add(282, 5, {100, 1}).Add(283, 5, {50, 1}).Short(296, 3);
@@ -336,10 +342,10 @@ TEST(TIFFDirectory, RefusedOrBrokenHeaders) {
     EXPECT_FALSE(Examine(zeroHeight.Build()).Result);
 
     auto wrongVersion = TTIFFBuilder().Basic(1, 1, 8, 1, 1).Build();
-    wrongVersion[2] = 43;
+    wrongVersion[2] = 44;
     auto e = Examine(wrongVersion);
     EXPECT_FALSE(e.Result);
-    EXPECT_EQ(e.Graphic->Properties.FormatVersion, 43u);
+    EXPECT_EQ(e.Graphic->Properties.FormatVersion, 44u);
 
     // Short header, directory beyond the end, a directory that claims more
     // entries than the file holds: the stream's read error.

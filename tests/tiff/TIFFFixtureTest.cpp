@@ -82,6 +82,8 @@ class TIFFFixtures : public ::testing::Test {
         ASSERT_TRUE(RunCommand("convert " + Path("base.ppm") +
                                " -colorspace gray -threshold 50% -depth 1 -compress none " +
                                Path("gray1.tif")));
+        ASSERT_TRUE(RunCommand("convert " + Path("base.ppm") + " -colorspace cmyk -compress none " +
+                               Path("cmyk8.tif")));
     }
     std::string Path(const std::string& Name) const { return folder_.Path(Name); }
 
@@ -94,6 +96,7 @@ class TIFFFixtures : public ::testing::Test {
                                          {"RGB", "rgb8.tif"},
                                          {"GRAY8", "gray8.tif"},
                                          {"GRAY1", "gray1.tif"},
+                                         {"CMYK", "cmyk8.tif"},
                                          {"BASE", "base.ppm"}}) {
             for (std::size_t at = command.find(word); at != std::string::npos;
                  at = command.find(word)) {
@@ -102,6 +105,17 @@ class TIFFFixtures : public ::testing::Test {
         }
         ASSERT_TRUE(RunCommand(command));
         CompareFile(Path(Name), Tolerance);
+    }
+
+    struct TVariant {
+        const char* Name;
+        const char* Command;
+        int Tolerance;
+    };
+    void CompareAll(std::initializer_list<TVariant> Variants) {
+        for (const TVariant& v : Variants) {
+            Compare(v.Name, v.Command, v.Tolerance);
+        }
     }
 
     void CompareFile(const std::string& File, int Tolerance) {
@@ -246,17 +260,133 @@ TEST_F(TIFFFixtures, TwoDimensionalFaxStrips) {
     Compare("g3-2d-fill-lsb.tif", "tiffcp -c g3:2d:fill -f lsb2msb -r 9 GRAY1 OUT", 0);
 }
 
+// Tiles (the image is 37 x 23, so the right and bottom tiles are cropped),
+// planar data and BigTIFF, with the codecs of the strips.
+TEST_F(TIFFFixtures, TilesPlanesAndBigTIFF) {
+    CompareAll({
+        {"tile.tif", "tiffcp -t -w 16 -l 16 RGB OUT", 0},
+        {"tile-packbits.tif", "tiffcp -c packbits -t -w 16 -l 16 RGB OUT", 0},
+        {"tile-zip.tif", "tiffcp -c zip:2 -t -w 16 -l 32 RGB OUT", 0},
+        {"tile-lzw.tif", "tiffcp -c lzw:2 -t -w 16 -l 16 RGB OUT", 0},
+        {"tile-lzw-gray16.tif",
+         "convert GRAY8 -depth 16 -compress lzw -define tiff:predictor=2 "
+         "-define tiff:tile-geometry=32x16 OUT",
+         1},
+        {"tile-jpeg.tif", "tiffcp -c jpeg -t -w 16 -l 16 RGB OUT", 0},
+        {"tile-gray1.tif", "tiffcp -t -w 16 -l 16 GRAY1 OUT", 0},
+        {"tile-g3.tif", "tiffcp -c g3:1d -t -w 16 -l 16 GRAY1 OUT", 0},
+        {"tile-g3-2d.tif", "tiffcp -c g3:2d -t -w 16 -l 16 GRAY1 OUT", 0},
+        {"tile-g4.tif", "tiffcp -c g4 -t -w 32 -l 16 GRAY1 OUT", 0},
+        {"tile-planar.tif", "tiffcp -p separate -t -w 16 -l 16 RGB OUT", 0},
+        {"tile-mm.tif", "tiffcp -B -c zip -t -w 32 -l 16 GRAY8 OUT", 0},
+        {"planar.tif", "tiffcp -p separate RGB OUT", 0},
+        {"planar-zip.tif", "tiffcp -p separate -c zip:2 -r 5 RGB OUT", 0},
+        {"planar16.tif", "convert BASE -depth 16 -interlace plane -compress zip OUT", 1},
+        {"planar-cmyk.tif", "tiffcp -p separate CMYK OUT", 1},
+        {"rows-beyond.tif", "tiffcp -r 1000 RGB OUT", 0},
+        {"big.tif", "tiffcp -8 RGB OUT", 0},
+        {"big-mm.tif", "tiffcp -8 -B RGB OUT", 0},
+        {"big-tile.tif", "tiffcp -8 -c zip -t -w 16 -l 16 RGB OUT", 0},
+        {"big-jpeg.tif", "tiffcp -8 -c jpeg -r 16 RGB OUT", 0},
+    });
+}
+
+// JPEG data of every photometric interpretation, in strips and tiles.
+TEST_F(TIFFFixtures, JPEGPhotometrics) {
+    CompareAll({
+        {"jpeg-gray.tif", "tiffcp -c jpeg -r 8 GRAY8 OUT", 0},
+        {"jpeg-rgb.tif", "tiffcp -c jpeg:r -r 8 RGB OUT", 0},
+        {"jpeg-cmyk.tif", "tiffcp -c jpeg CMYK OUT", 1},
+        {"jpeg-tile-gray.tif", "tiffcp -c jpeg -t -w 16 -l 16 GRAY8 OUT", 0},
+        {"jpeg-tile-rgb.tif", "tiffcp -c jpeg:r -t -w 16 -l 16 RGB OUT", 0},
+    });
+}
+
+// FillOrder 2: every byte's bits reversed, whatever the sample size and
+// codec.
+TEST_F(TIFFFixtures, FillOrderTwo) {
+    CompareAll({
+        {"lsb-gray1.tif", "tiffcp -f lsb2msb GRAY1 OUT", 0},
+        {"lsb-packbits.tif", "tiffcp -f lsb2msb -c packbits GRAY1 OUT", 0},
+        {"lsb-zip.tif", "tiffcp -f lsb2msb -c zip RGB OUT", 0},
+        {"lsb-gray4.tif",
+         "convert GRAY8 -depth 4 -compress none OUT && tiffcp -f lsb2msb OUT OUT.tif && mv OUT.tif "
+         "OUT",
+         0},
+        {"lsb-gray2.tif",
+         "convert GRAY8 -depth 2 -compress none OUT && tiffcp -f lsb2msb OUT OUT.tif && mv OUT.tif "
+         "OUT",
+         0},
+    });
+}
+
+// Alpha and extra samples: gray with alpha (contiguous and planar), extra
+// samples beyond the color model, premultiplied alpha divided out.
+TEST_F(TIFFFixtures, AlphaAndExtraSamples) {
+    CompareAll({
+        {"gray-alpha.tif",
+         "convert GRAY8 -alpha set -channel A -fx i/w +channel -compress none OUT", 0},
+        {"gray-alpha-planar.tif",
+         "convert GRAY8 -alpha set -channel A -fx i/w +channel -interlace plane -compress none OUT",
+         0},
+        {"gray-alpha16.tif",
+         "convert GRAY8 -alpha set -channel A -fx i/w +channel -depth 16 -compress zip OUT", 0},
+        {"rgba-planar.tif",
+         "convert BASE -alpha set -channel A -fx i/w +channel -interlace plane -compress none OUT",
+         0},
+        {"rgba4.tif",
+         "convert BASE -alpha set -channel A -fx i/w +channel -depth 4 -compress none OUT", 0},
+        {"cmyk-alpha.tif", "convert CMYK -alpha set -channel A -fx i/w +channel -compress none OUT",
+         1},
+        {"associated.tif",
+         "convert BASE -alpha set -channel A -fx 0.2+i/w/2 +channel -define tiff:alpha=associated "
+         "-compress none OUT",
+         1},
+        // Colors divided by a small alpha after their reduction to 8 bits.
+        {"associated16.tif",
+         "convert BASE -alpha set -channel A -fx 0.2+i/w/2 +channel -depth 16 -define "
+         "tiff:alpha=associated -compress none OUT",
+         5},
+    });
+}
+
+// Samples of 12 and 32 bits, and IEEE floats of 16, 32 and 64 bits (with
+// the floating-point predictor too), brought to 8 bits.
+TEST_F(TIFFFixtures, DeepAndFloatingPointSamples) {
+    CompareAll({
+        {"gray12.tif", "convert GRAY8 -depth 12 -compress none OUT", 1},
+        {"rgb32.tif", "convert BASE -depth 32 -compress none OUT", 0},
+        {"float32.tif",
+         "convert BASE -depth 32 -define quantum:format=floating-point -compress none OUT "
+         "2>/dev/null; test -s OUT",
+         0},
+        {"float16.tif",
+         "convert BASE -depth 16 -define quantum:format=floating-point -compress none OUT "
+         "2>/dev/null; test -s OUT",
+         1},
+        {"float64.tif",
+         "convert GRAY8 -depth 64 -define quantum:format=floating-point -compress zip OUT "
+         "2>/dev/null; test -s OUT",
+         0},
+        {"float-predictor.tif",
+         "convert BASE -depth 32 -define quantum:format=floating-point -define tiff:predictor=3 "
+         "-compress zip OUT 2>/dev/null; test -s OUT",
+         0},
+        {"zip16-predictor.tif", "convert BASE -depth 16 -compress zip -define tiff:predictor=2 OUT",
+         1},
+    });
+}
+
 TEST_F(TIFFFixtures, RefusedSchemes) {
     const std::string refused =
         "EInvalidGraphic: Cannot load image. The compression scheme is not supported for "
         "TIF/TIFF files.";
-    EXPECT_EQ(LoadError(ReadFileBytes(TestDataTIFF("smallliz.tif"))), refused);
-
-    // Tiles load as an empty bitmap.
-    ASSERT_TRUE(RunCommand("tiffcp -t -w 16 -l 16 " + Path("rgb8.tif") + " " + Path("tiled.tif")));
-    const auto tiled = LoadTIFF(ReadFileBytes(Path("tiled.tif")));
-    EXPECT_EQ(tiled->Width(), 0);
-    EXPECT_EQ(tiled->Height(), 0);
+    for (const char* option : {"zstd", "lzma", "jbig"}) {
+        SCOPED_TRACE(option);
+        ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " " + Path("gray1.tif") + " " +
+                               Path("refused.tif")));
+        EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
+    }
 }
 
 }  // namespace

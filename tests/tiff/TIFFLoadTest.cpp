@@ -151,14 +151,17 @@ TEST(TIFFLoad, UnreadableFilesFailBeforeAnyProgress) {
     EXPECT_TRUE(result.Progress.empty());
 }
 
-TEST(TIFFLoad, TiledFilesGiveAnEmptyBitmapWithoutError) {
-    TTIFFBuilder b;
-    b.Basic(8, 8, 8, 1, 1).Short(322, 16).Short(323, 16);
-    const auto result = Load(b.Build());
-    EXPECT_EQ(result.Error, "");
-    EXPECT_EQ(result.Graphic->Width(), 0);
-    ASSERT_EQ(result.Progress.size(), 1u);
-    EXPECT_EQ(result.Progress[0].Stage, psEnding);
+TEST(TIFFLoad, FilesWithoutImageDataFailWithAMessage) {
+    TTIFFBuilder tiled;
+    tiled.Basic(8, 8, 8, 1, 1).Short(322, 16).Short(323, 16);
+    TTIFFBuilder stripped;
+    stripped.Basic(8, 8, 8, 1, 1);
+    for (const auto& bytes : {tiled.Build(), stripped.Build()}) {
+        const auto result = Load(bytes);
+        EXPECT_EQ(result.Error, std::string("EInvalidGraphic: ") + InvalidFormat);
+        ASSERT_FALSE(result.Progress.empty());
+        EXPECT_EQ(result.Progress.back().Stage, psEnding);
+    }
 }
 
 TEST(TIFFLoad, PaletteFromTheColorMap) {
@@ -181,10 +184,10 @@ TEST(TIFFLoad, PaletteFromTheColorMap) {
     }
 }
 
-TEST(TIFFLoad, SixteenBitColorMapsAreSampledAcrossTheWholeMap) {
-    // 65536 colors per plane; color i = (i, 65535 - i, 0x4242). Palette entry
-    // j shows index j * 257 (the rows scale indices the same way): red j,
-    // green 255 - j, blue 0x42.
+// A bitmap palette holds 256 colors: 16-bit indices are looked up in the
+// whole color map and drawn as RGB.
+TEST(TIFFLoad, SixteenBitColorMapsAreLookedUpWhole) {
+    // 65536 colors per plane; color i = (i, 65535 - i, 0x4242).
     std::vector<std::uint32_t> map;
     for (int plane = 0; plane < 3; ++plane) {
         for (std::uint32_t i = 0; i < 65536; ++i) {
@@ -193,19 +196,17 @@ TEST(TIFFLoad, SixteenBitColorMapsAreSampledAcrossTheWholeMap) {
     }
     for (const bool motorola : {false, true}) {
         TTIFFBuilder b(motorola);
-        b.Basic(2, 1, 16, 1, 3).Add(320, 3, map).Strips({{0, 0, 0xFF, 0xFF}});
+        // Indices 0, 0xFFFF and 0x8081 (in the file's byte order).
+        const std::vector<std::uint8_t> strip =
+            motorola ? std::vector<std::uint8_t>{0, 0, 0xFF, 0xFF, 0x80, 0x81}
+                     : std::vector<std::uint8_t>{0, 0, 0xFF, 0xFF, 0x81, 0x80};
+        b.Basic(3, 1, 16, 1, 3).Add(320, 3, map).Strips({strip});
         const auto result = Load(b.Build());
         ASSERT_EQ(result.Error, "");
         ASSERT_EQ(result.Graphic->ColorMapValues().size(), 3u * 65536);
-        EXPECT_EQ(result.Graphic->ColorMapValues()[65536], 65535);
-        const TPalette& palette = result.Graphic->Palette();
-        ASSERT_EQ(palette.size(), 256u);
-        for (int j : {0, 1, 128, 254, 255}) {
-            SCOPED_TRACE(j);
-            EXPECT_EQ(palette[j].peRed, j);
-            EXPECT_EQ(palette[j].peGreen, 255 - j);
-            EXPECT_EQ(palette[j].peBlue, 0x42);
-        }
+        EXPECT_EQ(result.Graphic->PixelFormat(), pf24bit);
+        EXPECT_EQ(BitmapRGB(*result.Graphic),
+                  (std::vector<std::uint8_t>{0, 255, 0x42, 255, 0, 0x42, 128, 126, 0x42}));
     }
 }
 
@@ -232,8 +233,9 @@ TEST(TIFFLoad, DamagedStripTablesLoadWhatIsThere) {
     TTIFFBuilder moreOffsets;
     moreOffsets.Basic(1, 3, 8, 1, 1).Short(278, 1).Strips({{10}, {20}, {30}});
     const TCase cases[] = {
-        // The second strip has no byte count: it reads as empty.
-        {"fewer byte counts than offsets", fewer.Build(), {30, 0, 0, 0}},
+        // The second strip has no byte count: it reaches to the end of the
+        // stream.
+        {"fewer byte counts than offsets", fewer.Build(), {30, 0, 40, 0}},
         {"offsets beyond the stream", beyond.Build(), {0, 0, 0}},
         {"rows per strip near 2^32", hugeRows.Build(), {0, 10}},
         {"one rows-per-strip value for three strips", moreOffsets.Build(), {10, 20, 30}},
@@ -246,22 +248,53 @@ TEST(TIFFLoad, DamagedStripTablesLoadWhatIsThere) {
     }
 }
 
-TEST(TIFFLoad, PredictorOnlyWithCompression) {
-    // PackBits literal rows of 3 RGB pixels: 10,20,30, 1,2,3, 1,1,1.
+// zlib stream of Data stored without compression.
+std::vector<std::uint8_t> StoredDeflate(const std::vector<std::uint8_t>& Data) {
+    std::vector<std::uint8_t> out = {0x78,
+                                     0x01,
+                                     0x01,
+                                     std::uint8_t(Data.size()),
+                                     std::uint8_t(Data.size() >> 8),
+                                     std::uint8_t(~Data.size()),
+                                     std::uint8_t(~Data.size() >> 8)};
+    out.insert(out.end(), Data.begin(), Data.end());
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t v : Data) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    const std::uint32_t adler = b << 16 | a;
+    out.insert(out.end(), {std::uint8_t(adler >> 24), std::uint8_t(adler >> 16),
+                           std::uint8_t(adler >> 8), std::uint8_t(adler)});
+    return out;
+}
+
+// The predictor belongs to the dictionary codecs (deflate, LZW), as libtiff
+// has it: uncompressed and PackBits data are taken as they are.
+TEST(TIFFLoad, PredictorOnlyWithDictionaryCodecs) {
+    // Rows of 3 RGB pixels: 10,20,30, 1,2,3, 1,1,1.
     const std::vector<std::uint8_t> row = {10, 20, 30, 1, 2, 3, 1, 1, 1};
-    std::vector<std::uint8_t> packed = {8};
-    packed.insert(packed.end(), row.begin(), row.end());
     TTIFFBuilder predicted;
-    predicted.Basic(3, 1, 8, 3, 2, 32773).Short(317, 2).Strips({packed});
+    predicted.Basic(3, 1, 8, 3, 2, 8).Short(317, 2).Strips({StoredDeflate(row)});
     EXPECT_EQ(BitmapRGB(*LoadTIFF(predicted.Build())),
               (std::vector<std::uint8_t>{10, 20, 30, 11, 22, 33, 12, 23, 34}));
+    std::vector<std::uint8_t> packed = {8};
+    packed.insert(packed.end(), row.begin(), row.end());
+    TTIFFBuilder packbits;
+    packbits.Basic(3, 1, 8, 3, 2, 32773).Short(317, 2).Strips({packed});
+    EXPECT_EQ(BitmapRGB(*LoadTIFF(packbits.Build())), row);
     TTIFFBuilder plain;
     plain.Basic(3, 1, 8, 3, 2).Short(317, 2).Strips({row});
     EXPECT_EQ(BitmapRGB(*LoadTIFF(plain.Build())), row);
     // One pixel wide: nothing to accumulate.
     TTIFFBuilder narrow;
-    narrow.Basic(1, 2, 8, 1, 1, 32773).Short(317, 2).Strips({{1, 50, 60}});
+    narrow.Basic(1, 2, 8, 1, 1, 8).Short(317, 2).Strips({StoredDeflate({50, 60})});
     EXPECT_EQ(FirstColumnGray(*LoadTIFF(narrow.Build())), (std::vector<int>{50, 60}));
+    // 16-bit samples accumulate as 16-bit numbers, in the file's byte order.
+    TTIFFBuilder wide(true);
+    wide.Basic(2, 1, 16, 1, 1, 8).Short(317, 2).Strips({StoredDeflate({0x10, 0xF0, 0x00, 0x20})});
+    EXPECT_EQ(FirstColumnGray(*LoadTIFF(wide.Build())), (std::vector<int>{16}));
+    EXPECT_EQ(BitmapRGB(*LoadTIFF(wide.Build()))[3], (0x1110 * 255 / 65535));
 }
 
 TEST(TIFFLoad, DamagedLZWStripsKeepWhatWasDecodedAndShowWhiteAfter) {
@@ -454,8 +487,9 @@ TEST(TIFFLoad, NeutralLabSamplesAreGray) {
 }
 
 TEST(TIFFLoad, ColorManagerRefusalsSurface) {
+    // Photometric 7 has no color model.
     TTIFFBuilder bits;
-    bits.Basic(2, 2, 32, 1, 1).Strips({std::vector<std::uint8_t>(16)});
+    bits.Basic(2, 2, 8, 1, 7).Strips({std::vector<std::uint8_t>(4)});
     const auto result = Load(bits.Build());
     EXPECT_EQ(result.Error.rfind("EColorConversionError: ", 0), 0u) << result.Error;
     EXPECT_EQ(result.Progress.back().Stage, psEnding);

@@ -30,7 +30,34 @@ TEST(TIFFReference, SharedTestFilesMatchAnIndependentReader) {
         {"g3test.tif", 0},
         {"fax2d.tif", 0},
         {"quad-lzw.tif", 0},
+        {"quad-tile.tif", 0},
+        {"oxford.tif", 0},
 
+        {"depth/flower-minisblack-06.tif", 1},
+        {"depth/flower-minisblack-10.tif", 1},
+        {"depth/flower-minisblack-12.tif", 1},
+        {"depth/flower-minisblack-14.tif", 1},
+        {"depth/flower-minisblack-32.tif", 1},
+        {"depth/flower-palette-16.tif", 0},
+        {"depth/flower-rgb-contig-02.tif", 0},
+        {"depth/flower-rgb-contig-04.tif", 0},
+        {"depth/flower-rgb-contig-10.tif", 1},
+        {"depth/flower-rgb-contig-12.tif", 1},
+        {"depth/flower-rgb-contig-14.tif", 1},
+        {"depth/flower-rgb-contig-32.tif", 1},
+        {"depth/flower-rgb-planar-02.tif", 0},
+        {"depth/flower-rgb-planar-04.tif", 0},
+        {"depth/flower-rgb-planar-08.tif", 0},
+        {"depth/flower-rgb-planar-10.tif", 1},
+        {"depth/flower-rgb-planar-12.tif", 1},
+        {"depth/flower-rgb-planar-14.tif", 1},
+        {"depth/flower-rgb-planar-16.tif", 1},
+        {"depth/flower-rgb-planar-32.tif", 1},
+        {"depth/flower-separated-contig-16.tif", 1},
+        {"depth/flower-separated-planar-08.tif", 1},
+        {"depth/flower-separated-planar-16.tif", 1},
+        {"cramps-tile.tif", 0},
+        {"caspian.tif", 0},
         {"pc260001.tif", 0},
         {"jim___ah.tif", 0},
         {"ladoga.tif", 1},
@@ -116,6 +143,41 @@ TEST(TIFFReference, ThunderScanMatchesLibtiffBarItsDroppedRowEndRuns) {
         }
     }
     EXPECT_LT(differing, compared / 3 / 200);
+}
+
+}  // namespace
+}  // namespace corvala
+
+namespace corvala {
+namespace {
+
+using namespace testing;
+
+// ImageMagick misreads 24-bit samples; they must come out as the 16-bit
+// version of the same picture does.
+TEST(TIFFReference, TwentyFourBitSamplesMatchTheirSixteenBitVersion) {
+    for (const char* kind : {"minisblack", "rgb-contig", "rgb-planar"}) {
+        SCOPED_TRACE(kind);
+        const std::string stem = std::string("depth/flower-") + kind + "-";
+        EXPECT_LE(MaxDifference(BitmapRGB(*LoadTIFF(TestDataTIFF(stem + "24.tif"))),
+                                BitmapRGB(*LoadTIFF(TestDataTIFF(stem + "16.tif")))),
+                  1);
+    }
+}
+
+// Old-style JPEG holding one complete JPEG stream: as libtiff's RGBA
+// interface shows it (ImageMagick leaves its YCbCr unconverted). libtiff
+// upsamples the chroma by repeating it, libjpeg smoothly: edges differ.
+TEST(TIFFReference, OldStyleJPEGStreamMatchesLibtiff) {
+    const std::string path = TestDataTIFF("smallliz.tif");
+    const auto expected = LibtiffRGB(path);
+    const auto ours = BitmapRGB(*LoadTIFF(path));
+    ASSERT_EQ(ours.size(), expected.size());
+    double total = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        total += std::abs(int(ours[i]) - int(expected[i]));
+    }
+    EXPECT_LT(total / double(ours.size()), 2.0);
 }
 
 }  // namespace

@@ -162,12 +162,29 @@ TEST_F(DecodeToolTest, InfoPrintsEveryFieldInOrder) {
     EXPECT_NE(text.find("StoredGamma: 1\n"), std::string::npos);
     EXPECT_NE(text.find("StripRowCounts: [1, 2]\n"), std::string::npos);
     EXPECT_NE(text.find("CompressionKind: ckUnknown\n"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 19), "RowFilterMethod: 0\n");
+    EXPECT_EQ(text.substr(text.size() - 34), "RowFilterMethod: 0\nOrientation: 1\n");
     std::size_t lines = 0;
     for (char c : text) {
         lines += c == '\n';
     }
-    EXPECT_EQ(lines, 30u);
+    EXPECT_EQ(lines, 31u);
+    std::remove(input.c_str());
+}
+
+// TIFF files add their layout: BigTIFF, tiles, planes, sample format.
+TEST_F(DecodeToolTest, InfoOfATIFFTellsItsLayout) {
+    const std::string input = TempPath("tiles.tif");
+    ASSERT_EQ(std::system(("tiffcp -8 -p separate -t -w 16 -l 32 '" + kTestData +
+                           "/tiff/depth/flower-rgb-contig-08.tif' '" + input + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(Run({"--info", input}), kExitSuccess) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("FormatVersion: 43\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("BigTIFF: true\nLayout: tiles 16 x 32\nPlanar: true\n"
+                        "SampleFormat: unsigned\n"),
+              std::string::npos)
+        << text;
     std::remove(input.c_str());
 }
 

@@ -6,8 +6,10 @@
 
 #include "framework/Bitmap.h"
 #include "framework/Exceptions.h"
+#include "framework/JPEGImage.h"
 #include "framework/Stream.h"
 #include "imaging/ImageGraphic.h"
+#include "imaging/ImageOrientation.h"
 #include "imaging/WarningHook.h"
 #include "tools/decode/PamWriter.h"
 #include "tools/decode/PropertiesText.h"
@@ -65,16 +67,29 @@ std::unique_ptr<TGraphic> MakeReader(const TDecodeOptions& options) {
 }
 
 void PrintInfo(TGraphic& graphic, const std::string& input, std::ostream& out) {
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(&graphic)) {
+        // What the header tells; the pixels are not decoded.
+        jpeg->LoadFromFile(input);
+        out << "ImageWidth: " << jpeg->Width() << '\n'
+            << "ImageHeight: " << jpeg->Height() << '\n'
+            << "Grayscale: " << (jpeg->Grayscale() ? "true" : "false") << '\n'
+            << "Orientation: " << GraphicOrientation(*jpeg) << '\n';
+        return;
+    }
     auto* reader = dynamic_cast<TImageGraphic*>(&graphic);
     if (!reader) {
         throw TToolError("NoReader",
-                         "--info needs one of Corvala's own readers (PNG, TIFF, Photoshop)");
+                         "--info needs a JPEG or one of Corvala's own readers (PNG, TIFF, "
+                         "Photoshop)");
     }
     TFileStream stream(input);
     if (!reader->ReadProperties(stream, 0)) {
         RaiseLoadErrorFmt(kMsgInvalidFormat, {reader->FormatName()});
     }
     out << DescribeProperties(reader->Properties);
+    if (const auto* tiff = dynamic_cast<const TTIFFGraphic*>(reader)) {
+        out << DescribeTIFFLayout(*tiff);
+    }
 }
 
 void Decode(TGraphic& graphic, const TDecodeOptions& options) {

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "imaging/formats/ExifOrientation.h"
+
 namespace corvala {
 
 namespace {
@@ -86,7 +88,35 @@ std::string DescribeProperties(const TImageProperties& p) {
          << "StripTotal: " << p.StripTotal << '\n'
          << "PredictorKind: " << p.PredictorKind << '\n'
          << "FileChannelCount: " << unsigned(p.FileChannelCount) << '\n'
-         << "RowFilterMethod: " << unsigned(p.RowFilterMethod) << '\n';
+         << "RowFilterMethod: " << unsigned(p.RowFilterMethod)
+         << '\n'
+         // 1 (as stored) when the file gives none.
+         << "Orientation: " << (ValidOrientation(p.Orientation) ? unsigned(p.Orientation) : 1u)
+         << '\n';
+    return text.str();
+}
+
+std::string DescribeTIFFLayout(const TTIFFGraphic& tiff) {
+    const TImageProperties& p = tiff.Properties;
+    std::ostringstream text;
+    text << "BigTIFF: " << (tiff.IsBigTIFF() ? "true" : "false") << '\n' << "Layout: ";
+    if (p.Flags & sfTiled) {
+        text << "tiles " << p.TileSizeX << " x " << p.TileSizeY << '\n';
+    } else {
+        text << "strips\n";
+    }
+    text << "Planar: " << (p.PlanarLayout == 2 ? "true" : "false") << '\n' << "SampleFormat: ";
+    switch (tiff.SampleFormat()) {
+        case 2:
+            text << "signed\n";
+            break;
+        case 3:
+            text << "float\n";
+            break;
+        default:
+            text << "unsigned\n";
+            break;
+    }
     return text.str();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "imaging/ImageGraphic.h"
+#include "imaging/formats/TIFFGraphic.h"
 
 namespace corvala {
 
@@ -10,6 +11,10 @@ namespace corvala {
 // Enumerations and flags by name, arrays as "[a, b]"; the JPEG table data
 // by its size only.
 std::string DescribeProperties(const TImageProperties& properties);
+
+// What a TIFF file adds: "BigTIFF: true", "Layout: tiles 256 x 256" (or
+// "strips"), "Planar: true", "SampleFormat: unsigned" (signed, float).
+std::string DescribeTIFFLayout(const TTIFFGraphic& tiff);
 
 const char* ColorModelName(TColorModel model);
 const char* CompressionKindName(TCompressionKind kind);

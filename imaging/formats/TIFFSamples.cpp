@@ -1,0 +1,243 @@
+#include "imaging/formats/TIFFSamples.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace corvala {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned r = 0;
+        for (unsigned b = 0; b < 8; ++b) {
+            r |= ((i >> b) & 1u) << (7 - b);
+        }
+        table[i] = std::uint8_t(r);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> ReversedBytes = MakeReversedBytes();
+
+std::uint64_t LoadBytes(const std::uint8_t* p, unsigned Bytes, bool BigEndian) {
+    std::uint64_t v = 0;
+    for (unsigned i = 0; i < Bytes; ++i) {
+        const unsigned shift = BigEndian ? (Bytes - 1 - i) * 8 : i * 8;
+        v |= std::uint64_t(p[i]) << shift;
+    }
+    return v;
+}
+
+void StoreBytes(std::uint8_t* p, unsigned Bytes, bool BigEndian, std::uint64_t v) {
+    for (unsigned i = 0; i < Bytes; ++i) {
+        const unsigned shift = BigEndian ? (Bytes - 1 - i) * 8 : i * 8;
+        p[i] = std::uint8_t(v >> shift);
+    }
+}
+
+// Sample Index of a row as raw bits (at most 64).
+std::uint64_t RawSample(const std::uint8_t* Row, std::size_t RowSize, std::size_t Index,
+                        const TSampleCoding& Coding) {
+    const std::uint32_t bits = Coding.Bits;
+    if (bits % 8 == 0) {
+        const unsigned bytes = bits / 8;
+        const std::size_t at = Index * bytes;
+        if (at + bytes > RowSize) {
+            return 0;
+        }
+        return bytes == 1 ? Row[at] : LoadBytes(Row + at, bytes, Coding.BigEndian);
+    }
+    // A bit stream, most significant bit first.
+    std::uint64_t bit = std::uint64_t(Index) * bits;
+    if ((bit + bits + 7) / 8 > RowSize) {
+        return 0;
+    }
+    std::uint64_t v = 0;
+    std::uint32_t left = bits;
+    while (left > 0) {
+        const std::uint32_t inByte = 8 - std::uint32_t(bit % 8);
+        const std::uint32_t take = std::min(inByte, left);
+        const std::uint32_t part = (Row[bit / 8] >> (inByte - take)) & ((1u << take) - 1);
+        v = (v << take) | part;
+        left -= take;
+        bit += take;
+    }
+    return v;
+}
+
+std::uint8_t UnitTo8(double v) {
+    if (!(v > 0)) {
+        return 0;  // negative and NaN
+    }
+    if (v >= 1) {
+        return 255;
+    }
+    return std::uint8_t(std::lround(v * 255));
+}
+
+// IEEE half precision.
+double HalfToDouble(std::uint32_t h) {
+    const std::uint32_t sign = h >> 15;
+    const int exponent = int((h >> 10) & 0x1F);
+    const std::uint32_t mantissa = h & 0x3FF;
+    double v;
+    if (exponent == 0) {
+        v = std::ldexp(double(mantissa), -24);
+    } else if (exponent == 31) {
+        v = mantissa == 0 ? HUGE_VAL : NAN;
+    } else {
+        v = std::ldexp(double(mantissa | 0x400), exponent - 25);
+    }
+    return sign ? -v : v;
+}
+
+// The 24-bit floats of Adobe's floating-point files: sign, 7-bit exponent
+// (bias 64), 16-bit mantissa.
+double Float24ToDouble(std::uint32_t f) {
+    const std::uint32_t sign = f >> 23;
+    const int exponent = int((f >> 16) & 0x7F);
+    const std::uint32_t mantissa = f & 0xFFFF;
+    double v;
+    if (exponent == 0) {
+        v = std::ldexp(double(mantissa), 1 - 64 - 16);
+    } else if (exponent == 127) {
+        v = mantissa == 0 ? HUGE_VAL : NAN;
+    } else {
+        v = std::ldexp(double(mantissa | 0x10000), exponent - 64 - 16);
+    }
+    return sign ? -v : v;
+}
+
+double FloatValue(std::uint64_t Raw, std::uint32_t Bits) {
+    switch (Bits) {
+        case 16:
+            return HalfToDouble(std::uint32_t(Raw));
+        case 24:
+            return Float24ToDouble(std::uint32_t(Raw));
+        case 32: {
+            const std::uint32_t raw32 = std::uint32_t(Raw);
+            float f;
+            std::memcpy(&f, &raw32, 4);
+            return f;
+        }
+        case 64: {
+            double d;
+            std::memcpy(&d, &Raw, 8);
+            return d;
+        }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void ReverseBits(std::uint8_t* Data, std::size_t Size) {
+    for (std::size_t i = 0; i < Size; ++i) {
+        Data[i] = ReversedBytes[Data[i]];
+    }
+}
+
+std::uint64_t StoredRowBytes(std::uint64_t Pixels, std::uint32_t Samples, std::uint32_t Bits) {
+    return (Pixels * Samples * Bits + 7) / 8;
+}
+
+void UndoHorizontalPredictor(std::uint8_t* Row, std::size_t RowSize, std::size_t Pixels,
+                             std::uint32_t Samples, const TSampleCoding& Coding) {
+    const std::uint32_t bits = Coding.Bits;
+    if (Pixels < 2 || Samples == 0 || (bits != 8 && bits != 16 && bits != 32 && bits != 64)) {
+        return;
+    }
+    const unsigned bytes = bits / 8;
+    const std::size_t count = std::min<std::size_t>(Pixels * Samples, RowSize / bytes);
+    if (bytes == 1) {
+        for (std::size_t i = Samples; i < count; ++i) {
+            Row[i] = std::uint8_t(Row[i] + Row[i - Samples]);
+        }
+        return;
+    }
+    const bool big = Coding.BigEndian;
+    const std::uint64_t mask = bits == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits) - 1;
+    for (std::size_t i = Samples; i < count; ++i) {
+        const std::uint64_t left = LoadBytes(Row + (i - Samples) * bytes, bytes, big);
+        const std::uint64_t here = LoadBytes(Row + i * bytes, bytes, big);
+        StoreBytes(Row + i * bytes, bytes, big, (here + left) & mask);
+    }
+}
+
+void UndoFloatPredictor(std::uint8_t* Row, std::size_t RowSize, std::size_t Pixels,
+                        std::uint32_t Samples, TSampleCoding& Coding) {
+    const unsigned bytes = Coding.Bits / 8;
+    Coding.BigEndian = true;
+    if (Coding.Bits % 8 != 0 || bytes == 0 || Samples == 0) {
+        return;
+    }
+    const std::size_t count = std::min<std::size_t>(Pixels * Samples, RowSize / bytes);
+    const std::size_t size = count * bytes;
+    for (std::size_t i = Samples; i < size; ++i) {
+        Row[i] = std::uint8_t(Row[i] + Row[i - Samples]);
+    }
+    std::vector<std::uint8_t> planes(Row, Row + size);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (unsigned b = 0; b < bytes; ++b) {
+            Row[i * bytes + b] = planes[b * count + i];
+        }
+    }
+}
+
+void SamplesTo8(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
+                const TSampleCoding& Coding, std::uint32_t Samples, std::uint32_t TopBitsMask,
+                std::uint8_t* Out) {
+    const std::uint32_t bits = Coding.Bits;
+    if (bits == 0 || bits > 64) {
+        std::fill(Out, Out + Count, 0);
+        return;
+    }
+    if (Coding.Format == TSampleFormat::Float) {
+        for (std::size_t i = 0; i < Count; ++i) {
+            Out[i] = UnitTo8(FloatValue(RawSample(Row, RowSize, i, Coding), bits));
+        }
+        return;
+    }
+    if (bits == 8 && (Coding.Format == TSampleFormat::Unsigned || TopBitsMask == 0xFFFFFFFFu)) {
+        const std::size_t n = std::min(Count, RowSize);
+        std::memcpy(Out, Row, n);
+        std::fill(Out + n, Out + Count, 0);
+        return;
+    }
+    const std::uint64_t top = std::uint64_t(1) << (bits - 1);
+    const bool isSigned = Coding.Format == TSampleFormat::Signed;
+    for (std::size_t i = 0; i < Count; ++i) {
+        std::uint64_t v = RawSample(Row, RowSize, i, Coding);
+        if (Samples > 0 && i % Samples < 32 && ((TopBitsMask >> (i % Samples)) & 1u) != 0) {
+            Out[i] = bits >= 8 ? std::uint8_t(v >> (bits - 8)) : std::uint8_t(v << (8 - bits));
+            continue;
+        }
+        if (isSigned && bits > 8) {
+            // Two's complement to offset binary: the minimum becomes 0. Signed
+            // bytes are shown as libtiff's readers show them, as stored.
+            v ^= top;
+        }
+        if (bits == 16) {
+            // As the color manager reduces 16-bit samples: truncating.
+            Out[i] = std::uint8_t(v * 255 / 65535);
+        } else if (bits <= 32) {
+            const std::uint64_t max = (std::uint64_t(1) << bits) - 1;
+            Out[i] = std::uint8_t((v * 255 + max / 2) / max);
+        } else {
+            Out[i] = std::uint8_t(v >> (bits - 8));
+        }
+    }
+}
+
+std::uint32_t SampleIndex(const std::uint8_t* Row, std::size_t RowSize, std::size_t Index,
+                          const TSampleCoding& Coding) {
+    return std::uint32_t(RawSample(Row, RowSize, Index, Coding));
+}
+
+}  // namespace corvala

@@ -1,0 +1,59 @@
+#pragma once
+
+// Sample-level work of the TIFF reader that lies between the decoders and the
+// color manager: bit order, predictors, and samples of any width or number
+// format brought to 8 bits.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace corvala {
+
+// SampleFormat tag values.
+enum class TSampleFormat : std::uint8_t { Unsigned = 1, Signed = 2, Float = 3 };
+
+// How the samples of one stored row lie.
+struct TSampleCoding {
+    std::uint32_t Bits = 8;
+    TSampleFormat Format = TSampleFormat::Unsigned;
+    // Multi-byte samples (16, 24, 32, 64 bits) stored most significant byte
+    // first. Other widths form one bit stream, most significant bit first.
+    bool BigEndian = false;
+};
+
+// Reverses the bit order of every byte (FillOrder 2 data).
+void ReverseBits(std::uint8_t* Data, std::size_t Size);
+
+// Undoes horizontal differencing (Predictor 2) on one row of Pixels pixels
+// of Samples samples each, for 8-, 16-, 32- and 64-bit samples in place.
+// Other widths are left alone. RowSize bounds what is touched.
+void UndoHorizontalPredictor(std::uint8_t* Row, std::size_t RowSize, std::size_t Pixels,
+                             std::uint32_t Samples, const TSampleCoding& Coding);
+
+// Undoes the floating-point predictor (Predictor 3) on one row: byte-wise
+// differencing, then the bytes of each sample, stored as planes most
+// significant first, put back together. The samples come out most
+// significant byte first whatever the file's byte order: BigEndian is set.
+void UndoFloatPredictor(std::uint8_t* Row, std::size_t RowSize, std::size_t Pixels,
+                        std::uint32_t Samples, TSampleCoding& Coding);
+
+// Bytes of a row of Pixels pixels with Samples samples of Bits bits.
+std::uint64_t StoredRowBytes(std::uint64_t Pixels, std::uint32_t Samples, std::uint32_t Bits);
+
+// Unpacks Count samples of a stored row into 8-bit values, one per entry of
+// Out. Unsigned samples scale their full range to 0..255; signed ones wider
+// than 8 bits map their range onto 0..255 with 0 in the middle (signed bytes
+// stay as stored, as libtiff's readers show them); floating-point samples take
+// 0..1 to 0..255, clamped. Sample i whose bit (i mod Samples) is set in
+// TopBitsMask is taken as its top 8 bits instead, unscaled (signed values
+// such as CIE a* and b* stay two's complement bytes). RowSize bounds the
+// bytes read: samples beyond it come out 0.
+void SamplesTo8(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
+                const TSampleCoding& Coding, std::uint32_t Samples, std::uint32_t TopBitsMask,
+                std::uint8_t* Out);
+
+// A palette index of up to 16 bits, unscaled.
+std::uint32_t SampleIndex(const std::uint8_t* Row, std::size_t RowSize, std::size_t Index,
+                          const TSampleCoding& Coding);
+
+}  // namespace corvala

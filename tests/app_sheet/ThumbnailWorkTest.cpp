@@ -1,0 +1,265 @@
+// The worker pipeline, the thumbnail cache and Cancel while workers decode.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/platform/PlatformReaders.h"
+#include "app/sheet/PageLayout.h"
+#include "app/sheet/PageRenderer.h"
+#include "app/sheet/ThumbnailCache.h"
+#include "app/sheet/ThumbnailPipeline.h"
+#include "imaging/WarningHook.h"
+#include "tests/support/FakeProgress.h"
+
+namespace corvala {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+TRenderedThumbnail Marked(int mark) {
+    TRenderedThumbnail result;
+    result.Readable = true;
+    result.Fit = {0, 0, mark, 1};
+    return result;
+}
+
+TEST(ThumbnailPipeline, ResultsComeInOrderWhateverFinishesFirst) {
+    TThumbnailPipeline pipeline(2);
+    EXPECT_EQ(pipeline.MaxInFlight(), 4);
+    // The first job is the slowest; a cached result sits between the jobs.
+    pipeline.Submit([] {
+        std::this_thread::sleep_for(milliseconds(60));
+        return Marked(1);
+    });
+    pipeline.SubmitReady(Marked(2));
+    pipeline.Submit([] { return Marked(3); });
+    pipeline.Submit([]() -> TRenderedThumbnail { throw std::runtime_error("reader failed"); });
+    EXPECT_EQ(pipeline.InFlight(), 4);
+    EXPECT_EQ(pipeline.TakeNext().Fit.Right, 1);
+    EXPECT_EQ(pipeline.TakeNext().Fit.Right, 2);
+    EXPECT_EQ(pipeline.TakeNext().Fit.Right, 3);
+    // A job that raises leaves its cell blank.
+    EXPECT_FALSE(pipeline.TakeNext());
+    EXPECT_FALSE(pipeline.TakeNext());
+    EXPECT_EQ(pipeline.InFlight(), 0);
+}
+
+// A reader's warning on a worker is shown by the drawing thread, through
+// the program's hook, while the worker waits for it.
+TEST(ThumbnailPipeline, WarningsAreShownByTheDrawingThread) {
+    std::vector<std::thread::id> shownOn;
+    std::vector<std::string> texts;
+    const TWarningHook previous =
+        SetWarningHook([&](const std::string& caption, const std::string& text) {
+            shownOn.push_back(std::this_thread::get_id());
+            texts.push_back(caption + ": " + text);
+        });
+    {
+        TThumbnailPipeline pipeline(2);
+        std::atomic<bool> workerWentOn{false};
+        pipeline.Submit([&] {
+            ShowWarning("Warning", "strip ends early");
+            workerWentOn = true;
+            return Marked(7);
+        });
+        EXPECT_EQ(pipeline.TakeNext().Fit.Right, 7);
+        EXPECT_TRUE(workerWentOn);
+    }
+    SetWarningHook(previous);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Warning: strip ends early");
+    EXPECT_EQ(shownOn[0], std::this_thread::get_id());
+}
+
+// A page given up while a worker waits to show a warning: the warning is
+// dropped and the pipeline still ends.
+TEST(ThumbnailPipeline, GivingUpReleasesAWaitingWorker) {
+    int shown = 0;
+    const TWarningHook previous =
+        SetWarningHook([&](const std::string&, const std::string&) { ++shown; });
+    std::atomic<bool> waiting{false};
+    {
+        TThumbnailPipeline pipeline(1);
+        pipeline.Submit([&] {
+            waiting = true;
+            ShowWarning("Warning", "never shown");
+            return Marked(1);
+        });
+        pipeline.Submit([] { return Marked(2); });
+        while (!waiting) {
+            std::this_thread::yield();
+        }
+    }
+    SetWarningHook(previous);
+    EXPECT_EQ(shown, 0);
+}
+
+TEST(ThumbnailCache, LeastRecentlyUsedGoFirst) {
+    const auto thumb = [](int width) {
+        TRenderedThumbnail t;
+        t.Readable = true;
+        t.Pixels = QImage(width, 100, QImage::Format_RGB32);  // width * 400 bytes
+        return t;
+    };
+    const auto key = [](const char* path) {
+        TThumbnailKey k;
+        k.Path = QString::fromLatin1(path);
+        k.BitmapWidth = 100;
+        k.BitmapHeight = 100;
+        return k;
+    };
+    TThumbnailCache cache(100 * 400 * 3 + 3 * 256);
+    cache.Insert(key("a"), thumb(100));
+    cache.Insert(key("b"), thumb(100));
+    cache.Insert(key("c"), thumb(100));
+    EXPECT_EQ(cache.Count(), 3u);
+    ASSERT_TRUE(cache.Find(key("a")));  // a is now the most recent
+    cache.Insert(key("d"), thumb(100));
+    EXPECT_FALSE(cache.Find(key("b")));
+    EXPECT_TRUE(cache.Find(key("a")));
+    EXPECT_TRUE(cache.Find(key("c")));
+    EXPECT_TRUE(cache.Find(key("d")));
+    EXPECT_LE(cache.Bytes(), 100 * 400 * 3 + 3 * 256);
+
+    // Another target size or orientation choice is another entry.
+    TThumbnailKey other = key("a");
+    other.BitmapWidth = 101;
+    EXPECT_FALSE(cache.Find(other));
+    other = key("a");
+    other.Upright = false;
+    EXPECT_FALSE(cache.Find(other));
+
+    // Larger than the whole cache: not kept; unreadable files neither.
+    cache.Insert(key("huge"), thumb(400));
+    EXPECT_FALSE(cache.Find(key("huge")));
+    cache.Insert(key("blank"), TRenderedThumbnail{});
+    EXPECT_FALSE(cache.Find(key("blank")));
+    cache.Clear();
+    EXPECT_EQ(cache.Count(), 0u);
+    EXPECT_EQ(cache.Bytes(), 0);
+}
+
+class PageWorkTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { RegisterPlatformReaders(); }
+
+    static void WritePhoto(const QString& path, const QColor& color, int width, int height) {
+        QImage photo(width, height, QImage::Format_RGB32);
+        photo.fill(color);
+        // Some detail, so that decoding has work to do.
+        QPainter painter(&photo);
+        for (int x = 0; x < width; x += 40) {
+            painter.fillRect(x, 0, 20, height, color.darker(130));
+        }
+        painter.end();
+        ASSERT_TRUE(photo.save(path, "JPG", 92));
+    }
+
+    TPageContext Context(const QStringList& files, int rows, int columns) const {
+        TPageContext c;
+        c.PageRect = {0, 0, width, height};
+        c.FileList = files;
+        c.RootFolder = dir.path();
+        c.Rows = rows;
+        c.Columns = columns;
+        c.Pagination = Paginate(files, rows, columns);
+        c.Title = QStringLiteral("Work");
+        return c;
+    }
+
+    // The page below the title band: text drawn twice may differ in its
+    // anti-aliasing, the thumbnails may not.
+    QImage Cells(const QImage& page) const {
+        return page.copy(0, height / 4, width, height * 3 / 4);
+    }
+
+    QImage Draw(TPageContext context, TProgressControl& progress) const {
+        QImage page(width, height, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        DrawPage(painter, context, 1, progress);
+        return page;
+    }
+
+    QTemporaryDir dir;
+    int width = 1200;
+    int height = 900;
+};
+
+TEST_F(PageWorkTest, APageSeenBeforeIsDrawnFromTheCache) {
+    QStringList files;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("/p%1.jpg").arg(i);
+        WritePhoto(dir.path() + name, QColor::fromHsv(i * 50, 200, 200), 640, 480);
+        files << name;
+    }
+    files << QStringLiteral("/missing.jpg");
+    TThumbnailCache cache;
+    TPageContext context = Context(files, 3, 3);
+    context.Cache = &cache;
+    testing::TFakeProgress progress;
+    const QImage first = Draw(context, progress);
+    EXPECT_EQ(cache.Count(), 6u);
+    EXPECT_EQ(cache.Hits(), 0);
+    const QImage again = Draw(context, progress);
+    EXPECT_EQ(cache.Hits(), 6);
+    EXPECT_EQ(Cells(first), Cells(again));
+
+    // A file changed on disk is decoded again.
+    WritePhoto(dir.path() + files[2], Qt::black, 640, 480);
+    QFile changed(dir.path() + files[2]);
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    changed.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                        QFileDevice::FileModificationTime);
+    changed.close();
+    const QImage third = Draw(context, progress);
+    EXPECT_EQ(cache.Hits(), 6 + 5);
+    EXPECT_NE(Cells(third), Cells(first));
+
+    // Without orientation the thumbnails are other entries.
+    context.TurnUpright = false;
+    Draw(context, progress);
+    EXPECT_EQ(cache.Hits(), 6 + 5);
+}
+
+// Cancel pressed while the workers decode a page of large photographs:
+// drawing stops and the page is left within a second.
+TEST_F(PageWorkTest, CancelStopsAPageOfLargePhotographsWithinASecond) {
+    WritePhoto(dir.path() + QStringLiteral("/big0.jpg"), QColor(40, 90, 160), 6000, 4000);
+    QStringList files;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("/big%1.jpg").arg(i);
+        if (i > 0) {
+            ASSERT_TRUE(QFile::copy(dir.path() + "/big0.jpg", dir.path() + name));
+        }
+        files << name;
+    }
+    // A printer-sized page: 4960 x 7016 pixels (A4 at 600 dpi).
+    width = 4960;
+    height = 7016;
+    testing::TFakeProgress progress;
+    steady_clock::time_point cancelled;
+    progress.cancelAtPump = 3;
+    progress.onPump = [&](int pump) {
+        if (pump == 3) {
+            cancelled = steady_clock::now();
+        }
+    };
+    Draw(Context(files, 4, 3), progress);
+    const auto stopped = steady_clock::now();
+    EXPECT_FALSE(progress.running);
+    // The pump that cancelled, then the one at the end of the page.
+    EXPECT_EQ(progress.pumps, 4);
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(stopped - cancelled).count(), 1000);
+}
+
+}  // namespace
+}  // namespace corvala
