@@ -57,7 +57,6 @@ void TBitmap::ReleaseImage() {
     height_ = 0;
     rowStride_ = 0;
     pixels_.clear();
-    pixels_.shrink_to_fit();
     palette_.clear();
     transparentColor_ = clBlack;
     transparent_ = false;
@@ -93,7 +92,7 @@ void TBitmap::Reallocate(TPixelFormat format, std::int32_t width, std::int32_t h
         throw EInvalidGraphic("Image size " + std::to_string(width) + " x " +
                               std::to_string(height) + " is too large");
     }
-    std::vector<std::uint8_t> pixels(std::size_t(stride * height), 0);
+    TByteBlock pixels(std::size_t(stride * height));
     if (keepPixels && format == pixelFormat_ && !pixels_.empty()) {
         const std::int32_t rows = std::min(height, height_);
         const std::size_t bytes = std::size_t(std::min<std::int64_t>(stride, rowStride_));

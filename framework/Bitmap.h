@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ByteBlock.h"
 #include "framework/Graphic.h"
 #include "framework/Types.h"
 
@@ -134,7 +135,7 @@ class TBitmap : public TGraphic {
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::int32_t rowStride_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    TByteBlock pixels_;
     TPalette palette_;
     TColor transparentColor_ = clBlack;
     bool transparent_ = false;

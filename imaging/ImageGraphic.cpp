@@ -1,8 +1,13 @@
 #include "imaging/ImageGraphic.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
@@ -181,26 +186,66 @@ void SwapLongsInPlace(void* Data, std::size_t Count) {
 
 namespace {
 
-// Byte i + Stride accumulates byte i, in ascending order, modulo 256.
-void AccumulateRow(std::uint8_t* Row, std::size_t Count, std::size_t Stride) {
+// Byte i + Stride accumulates byte i, in ascending order, modulo 256: a
+// running sum per byte of the pixel. Sixteen bytes at a time, the sums
+// within the block come from shifted adds and the block then adds the last
+// pixel of the block before it, repeated across the block.
+template <std::size_t Stride>
+void AccumulateRow(std::uint8_t* Row, std::size_t Count) {
+    std::uint8_t* data = Row + Stride;
     const std::size_t total = Count * Stride;
-    for (std::size_t i = 0; i < total; ++i) {
-        Row[i + Stride] = std::uint8_t(Row[i + Stride] + Row[i]);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (total >= 16) {
+        // The last Stride bytes of `last` hold the pixel before the block.
+        std::array<std::uint8_t, 16> first{};
+        std::copy(Row, Row + Stride, first.end() - Stride);
+        __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first.data()));
+        for (; i + 16 <= total; i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            __m128i carry = _mm_srli_si128(last, 16 - Stride);
+            if constexpr (Stride == 1) {
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+                carry = _mm_unpacklo_epi8(carry, carry);
+                carry = _mm_shuffle_epi32(_mm_unpacklo_epi16(carry, carry), 0);
+            } else if constexpr (Stride == 3) {
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 3));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 6));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 12));
+                carry = _mm_or_si128(carry, _mm_slli_si128(carry, 3));
+                carry = _mm_or_si128(carry, _mm_slli_si128(carry, 6));
+                carry = _mm_or_si128(carry, _mm_slli_si128(carry, 12));
+            } else {
+                static_assert(Stride == 4);
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+                v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+                carry = _mm_shuffle_epi32(carry, 0);
+            }
+            last = _mm_add_epi8(v, carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i), last);
+        }
+    }
+#endif
+    for (; i < total; ++i) {
+        data[i] = std::uint8_t(data[i] + data[i - Stride]);
     }
 }
 
 }  // namespace
 
 void AccumulateRow1(std::uint8_t* Row, std::size_t Count) {
-    AccumulateRow(Row, Count, 1);
+    AccumulateRow<1>(Row, Count);
 }
 
 void AccumulateRow3(std::uint8_t* Row, std::size_t Count) {
-    AccumulateRow(Row, Count, 3);
+    AccumulateRow<3>(Row, Count);
 }
 
 void AccumulateRow4(std::uint8_t* Row, std::size_t Count) {
-    AccumulateRow(Row, Count, 4);
+    AccumulateRow<4>(Row, Count);
 }
 
 }  // namespace corvala

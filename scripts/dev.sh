@@ -28,8 +28,10 @@ configure() {  # folder, extra cmake options...
 build_main() {
   # Explicit, so that a build folder once configured without the program or
   # the tests still builds and runs the whole suite.
+  # The application in batches here, file by file under the sanitizers, so
+  # that CI compiles it both ways.
   configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_BUILD_APP=ON -DCORVALA_BUILD_TESTS=ON \
-    -DCORVALA_BUILD_BENCHMARKS=ON
+    -DCORVALA_BUILD_BENCHMARKS=ON -DCORVALA_UNITY=ON
   cmake --build build -j "$jobs"
 }
 
@@ -41,7 +43,7 @@ build_program() {
     configure build
   else
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_BUILD_APP=ON \
-      -DCORVALA_BUILD_TESTS=OFF -DCORVALA_BUILD_BENCHMARKS=OFF
+      -DCORVALA_BUILD_TESTS=OFF -DCORVALA_BUILD_BENCHMARKS=OFF -DCORVALA_UNITY=ON
   fi
   cmake --build build -j "$jobs" --target corvala
 }

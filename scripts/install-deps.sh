@@ -12,13 +12,13 @@ group=${1:-test}
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libcups2-dev
-  libjpeg62-turbo-dev zlib1g-dev
+  libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
   # text on the pages where no other font is installed
   fonts-dejavu-core
 )
 test_packages=(
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
   poppler-utils imagemagick libtiff-tools python3-pil libjpeg-turbo-progs
   qt6-image-formats-plugins desktop-file-utils
   # the tests' own print server: a private CUPS scheduler with a PDF printer
@@ -27,6 +27,8 @@ test_packages=(
   xvfb xauth
   # sanitizer and fuzz builds, fuzz coverage reports
   clang libclang-rt-14-dev llvm
+  # profiling
+  linux-perf valgrind
   # style
   clang-format
 )

@@ -146,7 +146,8 @@ QImage ResampleBitmap(const TBitmap& bitmap, double sourceWidth, double sourceHe
         }
     }
     QImage image(size, QImage::Format_RGB32);
-    const auto level = [](float v) { return int(std::clamp(std::lround(v), 0L, 255L)); };
+    // Weights sum to 1, so levels stay within 0 to 255 up to rounding.
+    const auto level = [](float v) { return std::clamp(int(v + 0.5f), 0, 255); };
     for (int y = 0; y < outHeight; ++y) {
         const TTaps& t = rows[std::size_t(y)];
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));

@@ -38,8 +38,6 @@ namespace corvala {
 
 namespace {
 
-const QColor kPreviewGrey(128, 128, 128);
-
 QPushButton* MakeButton(const QString& text, QWidget* parent, QRect geometry) {
     auto* button = new QPushButton(text, parent);
     button->setGeometry(geometry);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QMainWindow>
@@ -30,6 +31,9 @@ class TProgressControl;
 class T_Options;
 class T_Splash;
 class TPrintDialogs;
+
+// The colour around the preview page.
+inline const QColor kPreviewGrey(128, 128, 128);
 
 // The left panel of the main window is never narrower than this.
 inline constexpr int kMinLeftPanelWidth = 173;

@@ -13,12 +13,6 @@
 
 namespace corvala {
 
-namespace {
-
-const QColor kPreviewGrey(128, 128, 128);
-
-}  // namespace
-
 void T_Main::Paginate() {
     const TPagination pagination = corvala::Paginate(FileList, Rows(), Columns());
     PageCount = pagination.PageCount;

@@ -53,6 +53,7 @@ TEST(CommandLineTest, DefaultsAreTheWindowsStartingValues) {
     EXPECT_EQ(batch.FontName, QStringLiteral("Tahoma"));
     EXPECT_FALSE(batch.PrintFacing);
     EXPECT_TRUE(batch.PrintPageNum);
+    EXPECT_TRUE(batch.TurnUpright);
     EXPECT_TRUE(batch.Paper.isEmpty());
     EXPECT_FALSE(batch.Landscape);
     EXPECT_EQ(batch.FromPage, 0);
@@ -65,7 +66,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
          QStringLiteral("DejaVu Serif"), QStringLiteral("--facing"),
          QStringLiteral("--no-page-numbers"), QStringLiteral("--paper"), QStringLiteral("letter"),
          QStringLiteral("--landscape"), QStringLiteral("--pages"), QStringLiteral("2-4"),
-         QStringLiteral("Photos/2003"), QStringLiteral("--print-to-pdf=sheets.pdf")});
+         QStringLiteral("--keep-orientation"), QStringLiteral("Photos/2003"),
+         QStringLiteral("--print-to-pdf=sheets.pdf")});
     ASSERT_EQ(command.Kind, TCommandKind::ckBatchPrint) << command.Error.toStdString();
     const TBatchOptions& batch = command.Batch;
     EXPECT_EQ(batch.Title, QStringLiteral("Summer 2003"));
@@ -76,6 +78,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_FALSE(batch.PrintPageNum);
     EXPECT_EQ(batch.Paper, QStringLiteral("letter"));
     EXPECT_TRUE(batch.Landscape);
+    EXPECT_FALSE(batch.TurnUpright);
     EXPECT_EQ(batch.FromPage, 2);
     EXPECT_EQ(batch.ToPage, 4);
     EXPECT_EQ(batch.Folder, QStringLiteral("Photos/2003"));

@@ -261,5 +261,58 @@ TEST_F(PageWorkTest, CancelStopsAPageOfLargePhotographsWithinASecond) {
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(stopped - cancelled).count(), 1000);
 }
 
+// Every reader side by side: the same files rendered on several threads at
+// once give exactly what one thread gives. (Run under ThreadSanitizer too.)
+TEST(ReadersSideBySide, ThreadsGiveWhatOneThreadGives) {
+    RegisterPlatformReaders();
+    const QString data = QStringLiteral(CORVALA_TESTDATA_DIR);
+    const QStringList files = {
+        data + "/jpeg/testorig.jpg",     data + "/jpeg/testimgint.jpg",
+        data + "/tiff/quad-jpeg.tif",    data + "/tiff/dscf0013.tif",
+        data + "/tiff/g3test.tif",       data + "/tiff/jim___cg.tif",
+        data + "/tiff/jello.tif",        data + "/pngsuite/basn2c16.png",
+        data + "/pngsuite/basi3p08.png", data + "/pngsuite/basn6a08.png",
+        data + "/psd/2layers.psd",       data + "/psd/16bit5x5.psd",
+        data + "/bmp/g/pal8rle.bmp",     data + "/bmp/g/rgb24.bmp",
+    };
+    TPageLayout layout;
+    layout.ThumbWidth = 160;
+    layout.ThumbHeight = 120;
+    layout.ThumbDivisor = 1;
+    const TThumbnailOptions options;
+    std::vector<QImage> expected;
+    for (const QString& file : files) {
+        const TRenderedThumbnail t = RenderThumbnail(file, layout, options);
+        ASSERT_TRUE(t) << file.toStdString();
+        expected.push_back(t.Pixels);
+    }
+    constexpr int kThreads = 4;
+    std::vector<std::vector<QImage>> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kThreads; ++k) {
+        threads.emplace_back([&, k] {
+            // Each thread in another order, so that different readers overlap.
+            for (int round = 0; round < 2; ++round) {
+                results[std::size_t(k)].assign(std::size_t(files.size()), QImage());
+                for (int i = 0; i < files.size(); ++i) {
+                    const int n = int(files.size());
+                    const int f = ((k % 2 ? n - 1 - i : i) + 3 * k) % n;
+                    results[std::size_t(k)][std::size_t(f)] =
+                        RenderThumbnail(files[f], layout, options).Pixels;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int k = 0; k < kThreads; ++k) {
+        for (int f = 0; f < files.size(); ++f) {
+            EXPECT_EQ(results[std::size_t(k)][std::size_t(f)], expected[std::size_t(f)])
+                << "thread " << k << ": " << files[f].toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace corvala

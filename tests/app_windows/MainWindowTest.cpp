@@ -60,6 +60,9 @@ TEST_F(MainWindowTest, StartsEmptyWithTheDefaultSettings) {
     EXPECT_EQ(main.ColInput->maximum(), 30);
     EXPECT_FALSE(main.PrintFacingPages());
     EXPECT_TRUE(main.PrintPageNumbers());
+    EXPECT_TRUE(main.TurnPhotosUpright());
+    EXPECT_TRUE(main.PageContext().TurnUpright);
+    EXPECT_EQ(main.PageContext().Cache, &main.ThumbnailCache());
     EXPECT_EQ(main.FontName(), QStringLiteral("Tahoma"));
     EXPECT_TRUE(main.ArchiveTitle().isEmpty());
     EXPECT_TRUE(main.FileList.isEmpty());

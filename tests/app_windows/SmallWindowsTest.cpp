@@ -76,6 +76,9 @@ TEST(Options, StartsWithFacingOffAndPageNumbersOn) {
     EXPECT_EQ(options.windowTitle(), QStringLiteral("Corvala Options"));
     EXPECT_FALSE(options.PrintFacingPages());
     EXPECT_TRUE(options.PrintPageNumbers());
+    EXPECT_TRUE(options.TurnPhotosUpright());
+    EXPECT_EQ(options.TurnUpright().text(),
+              QStringLiteral("Turn photographs upright (EXIF orientation)"));
     EXPECT_TRUE(options.SaveButton().isDefault());
 }
 
@@ -95,11 +98,13 @@ TEST(Options, EveryWayOfClosingKeepsTheCheckBoxes) {
         RunModal(options, [&] {
             options.PrintFacing().setChecked(true);
             options.PrintPageNum().setChecked(false);
+            options.TurnUpright().setChecked(false);
             c.close(options);
         });
         EXPECT_EQ(options.result(), c.result) << c.how;
         EXPECT_TRUE(options.PrintFacingPages()) << c.how;
         EXPECT_FALSE(options.PrintPageNumbers()) << c.how;
+        EXPECT_FALSE(options.TurnPhotosUpright()) << c.how;
     }
 }
 

@@ -30,6 +30,31 @@ TEST(AccumulateRowTest, EveryPixelButTheFirstAddsItsLeftNeighbour) {
     EXPECT_EQ(rgba, (Bytes{1, 2, 3, 4, 2, 3, 4, 5, 4, 5, 6, 7}));
 }
 
+// Rows long enough for the block-wise sums, of lengths that end anywhere
+// in a block, against the sum taken byte by byte.
+TEST(AccumulateRowTest, LongRowsSumLikeOneByteAtATime) {
+    const struct {
+        std::size_t stride;
+        void (*accumulate)(std::uint8_t*, std::size_t);
+    } routines[] = {{1, AccumulateRow1}, {3, AccumulateRow3}, {4, AccumulateRow4}};
+    std::uint32_t seed = 99;
+    for (const auto& r : routines) {
+        for (std::size_t count : {5u, 6u, 15u, 16u, 17u, 31u, 47u, 100u, 1001u}) {
+            Bytes row((count + 1) * r.stride + 1);
+            for (auto& b : row) {
+                seed = seed * 1103515245u + 12345u;
+                b = std::uint8_t(seed >> 23);
+            }
+            Bytes expected = row;
+            for (std::size_t i = 0; i < count * r.stride; ++i) {
+                expected[i + r.stride] = std::uint8_t(expected[i + r.stride] + expected[i]);
+            }
+            r.accumulate(row.data(), count);
+            EXPECT_EQ(row, expected) << "stride " << r.stride << ", " << count << " pixels";
+        }
+    }
+}
+
 TEST(AccumulateRowTest, ARowOfOnePixelIsLeftAlone) {
     // Exactly one pixel long, so that a touch beyond it shows under ASan.
     for (std::size_t stride : {1u, 3u, 4u}) {

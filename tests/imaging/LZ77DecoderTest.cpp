@@ -72,6 +72,100 @@ TEST(LZ77DecoderTest, ADamagedStripDoesNotBlockTheNextWithResetEachBlock) {
     decoder.EndDecoding();
 }
 
+// What zlib alone makes of one block in one inflate call, into a window
+// that starts zero-filled: the result a reset-each-block decoder must give
+// whichever way it inflates.
+struct ZlibBlockResult {
+    Bytes output;
+    int status = Z_OK;
+    std::size_t consumed = 0;
+    std::size_t produced = 0;
+};
+
+ZlibBlockResult InflateBlockWithZlib(Bytes block, std::size_t window) {
+    ZlibBlockResult result;
+    result.output.assign(window, 0);
+    z_stream z{};
+    EXPECT_EQ(inflateInit(&z), Z_OK);
+    z.next_in = block.data();
+    z.avail_in = uInt(block.size());
+    z.next_out = result.output.data();
+    z.avail_out = uInt(window);
+    result.status = inflate(&z, kPartialFlush);
+    result.consumed = block.size() - z.avail_in;
+    result.produced = window - z.avail_out;
+    inflateEnd(&z);
+    return result;
+}
+
+TEST(LZ77DecoderTest, AWholeBlockReportsWhatZlibReportsWithResetEachBlock) {
+    const Bytes original = SampleData(5000, 21);
+    const Bytes packed = Compress(original);
+    Bytes truncated(packed.begin(), packed.begin() + std::ptrdiff_t(packed.size() / 2));
+    Bytes badCheck = packed;
+    badCheck.back() ^= 0x01;
+    Bytes damaged = packed;
+    damaged[packed.size() / 3] ^= 0x55;
+    Bytes badHeader = packed;
+    badHeader[1] ^= 0x01;  // the header check no longer divides by 31
+    Bytes trailing = packed;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    const struct {
+        const char* name;
+        Bytes block;
+        std::size_t window;
+    } cases[] = {
+        {"exact", packed, original.size()},
+        {"window larger than the data", packed, original.size() + 10},
+        {"bytes behind the stream", trailing, original.size()},
+        {"data longer than the window", packed, original.size() - 100},
+        {"truncated", truncated, original.size()},
+        {"failed Adler-32 check", badCheck, original.size()},
+        {"damaged in the middle", damaged, original.size()},
+        {"bad zlib header", badHeader, original.size()},
+        {"one byte", Bytes{0x78}, original.size()},
+    };
+    TLZ77Decoder decoder(kPartialFlush, true);
+    decoder.BeginDecoding();
+    for (const auto& c : cases) {
+        const ZlibBlockResult expected = InflateBlockWithZlib(c.block, c.window);
+        Bytes block = c.block;
+        Bytes output(c.window, 0);
+        std::uint8_t* in = block.data();
+        std::uint8_t* out = output.data();
+        decoder.Decode(in, out, std::int32_t(block.size()), std::int32_t(c.window));
+        EXPECT_EQ(decoder.Status(), expected.status) << c.name;
+        EXPECT_EQ(std::size_t(in - block.data()), expected.consumed) << c.name;
+        EXPECT_EQ(std::size_t(out - output.data()), expected.produced) << c.name;
+        EXPECT_EQ(decoder.PendingInput(), block.size() - expected.consumed) << c.name;
+        EXPECT_EQ(decoder.FreeOutput(), c.window - expected.produced) << c.name;
+        EXPECT_TRUE(output == expected.output) << c.name;
+    }
+    decoder.EndDecoding();
+}
+
+TEST(LZ77DecoderTest, InflateWholeIsCompleteOnlyForASoundStreamThatFits) {
+    const Bytes original = SampleData(3000, 23);
+    Bytes packed = Compress(original);
+    TLZ77Decoder decoder(kPartialFlush, false);  // never begun: not needed
+    Bytes output(original.size() + 5);
+    const auto whole =
+        decoder.InflateWhole(packed.data(), packed.size(), output.data(), output.size());
+    EXPECT_TRUE(whole.Complete);
+    EXPECT_EQ(whole.Consumed, packed.size());
+    EXPECT_EQ(whole.Produced, original.size());
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), output.begin()));
+    EXPECT_EQ(decoder.Status(), Z_OK);
+
+    EXPECT_FALSE(decoder.InflateWhole(packed.data(), packed.size(), output.data(), 2999).Complete);
+    EXPECT_FALSE(
+        decoder.InflateWhole(packed.data(), packed.size() - 1, output.data(), output.size())
+            .Complete);
+    packed[packed.size() - 2] ^= 0x10;
+    EXPECT_FALSE(
+        decoder.InflateWhole(packed.data(), packed.size(), output.data(), output.size()).Complete);
+}
+
 // Feeds the packed data in blocks of the given sizes (the last repeated) and
 // asks for rows of rowSize bytes, the way the PNG reader walks its chunks.
 Bytes InflateInPieces(const Bytes& packed, const std::vector<std::size_t>& blockSizes,
