@@ -101,6 +101,12 @@ bool Protected(TState& State, TOperation Operation) {
     throw EInvalidGraphic(FormatMessage(kMsgJPEGError, {std::to_string(code)}));
 }
 
+void InvertSamples(JSAMPLE* Samples, std::size_t Count) {
+    for (std::size_t i = 0; i < Count; ++i) {
+        Samples[i] = JSAMPLE(255 - Samples[i]);
+    }
+}
+
 void Call(TState& State, void (*Operation)(TState&)) {
     if (!Protected(State, [&State, Operation] { Operation(State); })) {
         RaiseJPEGError(State);
@@ -217,11 +223,15 @@ void TTIFFJPEGDecoder::SetBlockSize(std::uint32_t Width, std::uint32_t Rows, std
 
 void TTIFFJPEGDecoder::ChooseColorSpaces() {
     jpeg_decompress_struct& info = FState->Info;
+    // Photoshop and other writers that mark their streams as Adobe's store
+    // CMYK inverted (255 is no ink); libtiff writes no such marker.
+    FInvertInk = false;
     if (FWholeStream) {
         // The stream's own markers tell its colour space.
         info.out_color_space = info.num_components == 1   ? JCS_GRAYSCALE
                                : info.num_components == 4 ? JCS_CMYK
                                                           : JCS_EXT_BGR;
+        FInvertInk = info.out_color_space == JCS_CMYK && info.saw_Adobe_marker;
         return;
     }
     if (info.num_components == 1) {
@@ -240,6 +250,7 @@ void TTIFFJPEGDecoder::ChooseColorSpaces() {
             info.jpeg_color_space =
                 info.saw_Adobe_marker && info.Adobe_transform == 2 ? JCS_YCCK : JCS_CMYK;
             info.out_color_space = JCS_CMYK;
+            FInvertInk = info.saw_Adobe_marker;
             break;
         case cmRGB:
         case cmRGBA:
@@ -324,6 +335,9 @@ void TTIFFJPEGDecoder::ReadWholeStreamRows(std::uint8_t* Output, std::int32_t Ou
         if (delivered != 1) {
             break;
         }
+        if (FInvertInk) {
+            InvertSamples(line.data(), line.size());
+        }
         std::memcpy(Output + row * rowSize, line.data(), std::min(decoded, rowSize));
     }
 }
@@ -352,6 +366,9 @@ void TTIFFJPEGDecoder::ReadRows(std::uint8_t* Output, std::int32_t OutputSize) {
         }
         if (delivered != 1) {
             break;
+        }
+        if (FInvertInk) {
+            InvertSamples(target, rowSize);
         }
     }
 }

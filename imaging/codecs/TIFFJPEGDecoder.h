@@ -51,6 +51,8 @@ class TTIFFJPEGDecoder final : public TDecoder {
     std::uint32_t FBlockRows = 0;
     std::size_t FRowBytes = 0;
     bool FWholeStream = false;
+    // The stream holds Adobe-style CMYK: every sample is turned back.
+    bool FInvertInk = false;
 };
 
 }  // namespace corvala

@@ -468,19 +468,16 @@ TFloatArray TTIFFGraphic::TagFloats(std::uint32_t Tag) const {
     return floats;
 }
 
-bool TTIFFGraphic::ReadProperties(TStream& Stream, std::int32_t ImageIndex) {
-    TImageGraphic::ReadProperties(Stream, ImageIndex);
+bool TTIFFGraphic::ReadImageDirectory(TStream& Stream, std::int32_t ImageIndex) {
     SourceStream = &Stream;
     FDirectoryEntries.clear();
     FEntryData.clear();
     FBigTIFF = false;
-    FSampleFormat = 1;
-    FChromaPositioning = 1;
-    FChromaWeights.clear();
 
     std::uint8_t header[16] = {};
     Stream.SetPosition(StreamBase);
     Stream.ReadBuffer(header, 8);
+    Properties.Flags &= ~sfMotorola;
     if (header[0] == 'M' && header[1] == 'M') {
         Properties.Flags |= sfMotorola;
     }
@@ -527,6 +524,17 @@ bool TTIFFGraphic::ReadProperties(TStream& Stream, std::int32_t ImageIndex) {
         }
     }
     ReadDirectory(Stream, offset);
+    return true;
+}
+
+bool TTIFFGraphic::ReadProperties(TStream& Stream, std::int32_t ImageIndex) {
+    TImageGraphic::ReadProperties(Stream, ImageIndex);
+    FSampleFormat = 1;
+    FChromaPositioning = 1;
+    FChromaWeights.clear();
+    if (!ReadImageDirectory(Stream, ImageIndex)) {
+        return false;
+    }
 
     Properties.ImageWidth = TagNumber(tifftag::ImageWidth, 0);
     Properties.ImageHeight = TagNumber(tifftag::ImageLength, 0);
@@ -591,9 +599,14 @@ bool TTIFFGraphic::ReadProperties(TStream& Stream, std::int32_t ImageIndex) {
     if (TagNumber(tifftag::FillOrder, 1) == 2) {
         Properties.Flags |= sfLowBitFirst;
     }
-    const std::uint32_t orientation = TagNumber(tifftag::Orientation, 0);
-    Properties.Orientation = ValidOrientation(int(orientation)) ? std::uint8_t(orientation) : 0;
+    Properties.Orientation = std::uint8_t(OrientationTag());
     return true;
+}
+
+int TTIFFGraphic::OrientationTag() const {
+    std::uint32_t count = 0;
+    const std::uint32_t value = TagNumberAndCount(tifftag::Orientation, 0, count);
+    return count == 1 && ValidOrientation(int(value)) ? int(value) : 0;
 }
 
 }  // namespace corvala

@@ -57,6 +57,12 @@ class TTIFFGraphic : public TImageGraphic {
     const char* FormatName() const override;
     void ReadFromStream(TStream& Stream) override;
 
+    // Reads the header and directory number ImageIndex (0 = first) into
+    // DirectoryEntries, taking no image property from it: Exif blocks hold
+    // such directories without an image. False when there is no such
+    // directory; a directory that ends early raises the stream's read error.
+    bool ReadImageDirectory(TStream& Stream, std::int32_t ImageIndex);
+
     // Directory of the image last examined, sorted by tag.
     const std::vector<TDirectoryEntry>& DirectoryEntries() const { return FDirectoryEntries; }
     // Raw ColorMap values of the last indexed load: red, green, blue planes
@@ -76,6 +82,9 @@ class TTIFFGraphic : public TImageGraphic {
     TCardinalArray TagLongs(std::uint32_t Tag) const;
     TByteArray TagBytes(std::uint32_t Tag) const;
     TFloatArray TagFloats(std::uint32_t Tag) const;
+    // The directory's Orientation (tag 274), 1 to 8; 0 when it is absent, not
+    // a single number, or out of range.
+    int OrientationTag() const;
     // TagLongs with 64-bit values (BigTIFF offsets and counts).
     std::vector<std::uint64_t> TagLongs64(std::uint32_t Tag) const;
 

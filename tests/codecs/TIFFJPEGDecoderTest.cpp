@@ -41,10 +41,17 @@ class TJPEGWriter {
         info_.image_width = Width;
         info_.image_height = JDIMENSION(Rows);
         info_.input_components = Components;
-        info_.in_color_space = Components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+        info_.in_color_space = Components == 4   ? JCS_CMYK
+                               : Components == 3 ? JCS_RGB
+                                                 : JCS_GRAYSCALE;
         jpeg_set_defaults(&info_);
         jpeg_set_quality(&info_, 95, TRUE);
+        // libjpeg marks CMYK streams as Adobe's unless told otherwise.
+        if (!adobeMarker_) {
+            info_.write_Adobe_marker = FALSE;
+        }
     }
+    void WriteAdobeMarker(bool On) { adobeMarker_ = On; }
 
     std::vector<std::uint8_t> Tables() {
         SetUp(8);
@@ -87,6 +94,7 @@ class TJPEGWriter {
 
     jpeg_compress_struct info_{};
     jpeg_error_mgr error_{};
+    bool adobeMarker_ = true;
 };
 
 TImageProperties StripProperties() {
@@ -286,6 +294,40 @@ TEST(TIFFJPEGDecoder, GrayDataDecodesToOneBytePerPixel) {
         }
     }
     EXPECT_LE(worst, 12);
+}
+
+// CMYK comes out as stored, unless an Adobe marker says that the stream holds
+// it inverted (as Photoshop writes it); in new-style strips and in the
+// complete streams of old-style JPEG alike.
+TEST(TIFFJPEGDecoder, CMYKIsInvertedOnlyUnderAnAdobeMarker) {
+    for (const bool wholeStream : {false, true}) {
+        for (const bool adobe : {false, true}) {
+            SCOPED_TRACE(std::string(wholeStream ? "whole stream, " : "strip, ") +
+                         (adobe ? "Adobe marker" : "no marker"));
+            TJPEGWriter writer;
+            writer.WriteAdobeMarker(adobe);
+            TImageProperties properties = StripProperties();
+            properties.SampleCount = 4;
+            properties.ColorModel = cmCMYK;
+            properties.ChromaSubsampling = {};
+            properties.RowBytes = Width * 4;
+            TTIFFJPEGDecoder decoder(properties);
+            decoder.SetWholeStream(wholeStream);
+            decoder.BeginDecoding();
+            const auto cmyk = Decode(decoder, writer.Strip(0, 8, false, 4), 8 * Width * 4);
+            int worst = 0;
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < Width; ++x) {
+                    for (int c = 0; c < 4; ++c) {
+                        const int stored = Sample(x, y, c);
+                        const int got = cmyk[std::size_t((y * Width + x) * 4 + c)];
+                        worst = std::max(worst, std::abs(got - (adobe ? 255 - stored : stored)));
+                    }
+                }
+            }
+            EXPECT_LE(worst, 12);
+        }
+    }
 }
 
 }  // namespace

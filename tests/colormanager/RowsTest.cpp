@@ -213,12 +213,15 @@ TEST(ColorManagerRows, CMYKPlanesOnlyWithFourAddresses) {
     EXPECT_EQ(Bytes(target, target + 6), (Bytes{255, 255, 255, 0, 0, 0}));
 }
 
+// Gamma-encoded sRGB through the D65 white, as other programs show L*a*b*:
+// ImageMagick gives 118, 16 and (0, 154, 116) for the grey, the dark grey
+// and the green below (it truncates where these round).
 TEST(ColorManagerRows, CIELab) {
     RunCases({
         {"white", {cmCIELab, cmBGR}, {100, 0, 0}, 1, 0xFF, {255, 255, 255}},
         {"black", {cmCIELab, cmBGR}, {0, 0, 0}, 1, 0xFF, {0, 0, 0}},
-        {"grey", {cmCIELab, cmRGB}, {50, 0, 0}, 1, 0xFF, {47, 47, 47}},
-        {"dark branch", {cmCIELab, cmRGB}, {5, 0, 0}, 1, 0xFF, {1, 1, 1}},
+        {"grey", {cmCIELab, cmRGB}, {50, 0, 0}, 1, 0xFF, {119, 119, 119}},
+        {"dark branch", {cmCIELab, cmRGB}, {5, 0, 0}, 1, 0xFF, {17, 17, 17}},
         {"unsigned L",
          {cmCIELab, cmRGB, 8, 8, soLabUnsigned},
          {255, 0, 0},
@@ -232,7 +235,7 @@ TEST(ColorManagerRows, CIELab) {
          0xFF,
          {255, 255, 255}},
         // a* = -128 as a signed byte pushes towards green: red drops to 0.
-        {"signed a", {cmCIELab, cmRGB}, {50, 0x80, 0}, 1, 0xFF, {0, 84, 43}},
+        {"signed a", {cmCIELab, cmRGB}, {50, 0x80, 0}, 1, 0xFF, {0, 155, 116}},
         {"target alpha left alone", {cmCIELab, cmRGBA}, {100, 0, 0}, 1, 0xFF, {255, 255, 255, E}},
         {"16-bit unsigned L",
          {cmCIELab, cmRGB, 16, 8, soLabUnsigned | soLabOffsetAB},
@@ -240,12 +243,18 @@ TEST(ColorManagerRows, CIELab) {
          1,
          0xFF,
          {255, 255, 255}},
+        {"16-bit unsigned L, mid grey",
+         {cmCIELab, cmRGB, 16, 8, soLabUnsigned | soLabOffsetAB},
+         Words({32768, 32768, 32768}),
+         1,
+         0xFF,
+         {119, 119, 119}},
         {"16-bit signed",
          {cmCIELab, cmRGB, 16, 8, soSwapBytes},
          {0x32, 0, 0x80, 0, 0, 0},
          1,
          0xFF,
-         {0, 84, 43}},
+         {0, 155, 116}},
         {"16-bit target",
          {cmCIELab, cmRGB, 8, 16},
          {100, 0, 0},

@@ -70,6 +70,44 @@ TEST(ExifOrientation, DamagedBlocksReadAsStored) {
     EXPECT_EQ(ReadTIFFOrientation(nullptr, 100), kOrientationAsStored);
 }
 
+// A BigTIFF structure (version 43, 8-byte counts and offsets, 20-byte
+// entries) whose first directory holds one Orientation entry.
+std::string BigTiffWithOrientation(int orientation, bool motorola) {
+    std::string t = motorola ? "MM" : "II";
+    const auto number = [&](std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = motorola ? (bytes - 1 - i) * 8 : i * 8;
+            t += char((v >> shift) & 0xFF);
+        }
+    };
+    number(43, 2);
+    number(8, 2);
+    number(0, 2);
+    number(16, 8);  // first directory
+    number(1, 8);   // entries
+    number(274, 2);
+    number(3, 2);
+    number(1, 8);
+    number(std::uint64_t(orientation), 2);
+    number(0, 6);
+    number(0, 8);  // no next directory
+    return t;
+}
+
+TEST(ExifOrientation, BigTIFFStructuresAreReadToo) {
+    for (const bool motorola : {false, true}) {
+        const std::string tiff = BigTiffWithOrientation(6, motorola);
+        EXPECT_EQ(
+            ReadTIFFOrientation(reinterpret_cast<const std::uint8_t*>(tiff.data()), tiff.size()), 6)
+            << "motorola " << motorola;
+        EXPECT_EQ(Read(std::string("Exif\0\0", 6) + tiff), 6) << "motorola " << motorola;
+        const std::string cut = tiff.substr(0, tiff.size() - 12);
+        EXPECT_EQ(
+            ReadTIFFOrientation(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()),
+            kOrientationAsStored);
+    }
+}
+
 TEST(ExifOrientation, AxesSwapForFiveToEight) {
     for (int orientation = 0; orientation <= 9; ++orientation) {
         EXPECT_EQ(OrientationSwapsAxes(orientation), orientation >= 5 && orientation <= 8);

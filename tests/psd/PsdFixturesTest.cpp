@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -89,11 +87,20 @@ TEST(PsdFixturesTest, PhotoshopColorModesMatchImageMagick) {
         TPixelFormat format;
         int tolerance;
     } cases[] = {
-        {"4x4_8bit_rgb", pf24bit, 0},       {"4x4_8bit_rgba", pf32bit, 0},
-        {"4x4_16bit_rgb", pf24bit, 1},      {"4x4_8bit_grayscale", pf8bit, 0},
-        {"4x4_16bit_grayscale", pf8bit, 1}, {"4x4_8bit_duotone", pf8bit, 0},
-        {"4x4_1bit_bitmap", pf1bit, 0},     {"4x4_8bit_cmyk", pf24bit, 1},
-        {"4x4_16bit_cmyk", pf24bit, 1},     {"4x4_16bit_multichannel", pf24bit, 1},
+        {"4x4_8bit_rgb", pf24bit, 0},
+        {"4x4_8bit_rgba", pf32bit, 0},
+        {"4x4_16bit_rgb", pf24bit, 1},
+        {"4x4_8bit_grayscale", pf8bit, 0},
+        {"4x4_16bit_grayscale", pf8bit, 1},
+        {"4x4_8bit_duotone", pf8bit, 0},
+        {"4x4_1bit_bitmap", pf1bit, 0},
+        {"4x4_8bit_cmyk", pf24bit, 1},
+        {"4x4_16bit_cmyk", pf24bit, 1},
+        {"4x4_16bit_multichannel", pf24bit, 1},
+        // Lab's saturated red lies at the edge of sRGB, where one step of a
+        // stored sample moves its dark green by several levels.
+        {"4x4_8bit_lab", pf24bit, 6},
+        {"4x4_16bit_lab", pf24bit, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,55 +120,6 @@ TEST(PsdFixturesTest, PhotoshopColorModesMatchImageMagick) {
                 EXPECT_LE(std::abs(ColorGreen(color) - ref[1]), c.tolerance) << x << ", " << y;
                 EXPECT_LE(std::abs(ColorBlue(color) - ref[2]), c.tolerance) << x << ", " << y;
             }
-        }
-    }
-}
-
-// Corvala's Lab conversion gives linear RGB, ImageMagick's gamma-encoded
-// sRGB: the Lab documents are checked against the conversion itself, from
-// the samples stored at the end of the file (16-bit samples by their high
-// byte).
-std::uint8_t LabChannel(double v) {
-    return std::uint8_t(std::clamp(std::nearbyint(v * 255), 0.0, 255.0));
-}
-
-TColor LabToColor(int lightness, int a, int b) {
-    const double l = lightness / 2.55;
-    const double fa = a - 128;
-    const double fb = b - 128;
-    double x, y, z;
-    if (l < 7.9996) {
-        y = l / 903.3;
-        x = y + fa / 3893.5;
-        z = y - fb / 1557.4;
-    } else {
-        const double f = (l + 16) / 116;
-        x = std::pow(f + fa / 500, 3);
-        y = f * f * f;
-        z = std::pow(f - fb / 200, 3);
-    }
-    return RGBToColor(LabChannel(2.998 * x - 1.458 * y - 0.541 * z),
-                      LabChannel(-0.952 * x + 1.893 * y + 0.059 * z),
-                      LabChannel(0.099 * x - 0.198 * y + 1.099 * z));
-}
-
-TEST(PsdFixturesTest, PhotoshopLabDocumentsFollowTheLabConversion) {
-    for (const int bytesPerSample : {1, 2}) {
-        const std::string name = bytesPerSample == 1 ? "4x4_8bit_lab" : "4x4_16bit_lab";
-        SCOPED_TRACE(name);
-        const auto bytes = ReadFileBytes(SharedPsdPath("colormodes/" + name + ".psd"));
-        const auto image = LoadPsd(bytes);
-        ASSERT_EQ(image->PixelFormat(), pf24bit);
-        const std::size_t plane = 16 * std::size_t(bytesPerSample);
-        const std::uint8_t* data = &bytes[bytes.size() - 3 * plane];
-        for (int i = 0; i < 16; ++i) {
-            const auto sample = [&](int k) { return data[k * plane + i * bytesPerSample]; };
-            const TColor expected = LabToColor(sample(0), sample(1), sample(2));
-            const TColor color = PixelColor(*image, i % 4, i / 4);
-            const int tolerance = bytesPerSample == 1 ? 1 : 3;
-            EXPECT_LE(std::abs(ColorRed(color) - ColorRed(expected)), tolerance) << i;
-            EXPECT_LE(std::abs(ColorGreen(color) - ColorGreen(expected)), tolerance) << i;
-            EXPECT_LE(std::abs(ColorBlue(color) - ColorBlue(expected)), tolerance) << i;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/Exceptions.h"
+#include "tests/tiff/TIFFBuilder.h"
 #include "tests/tiff/TIFFTestSupport.h"
 
 namespace corvala {
@@ -386,6 +387,72 @@ TEST_F(TIFFFixtures, RefusedSchemes) {
         ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " " + Path("gray1.tif") + " " +
                                Path("refused.tif")));
         EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
+    }
+}
+
+// CIE L*a*b* in gamma-encoded sRGB, as ImageMagick shows it. Colors at the
+// edge of sRGB may differ by more in single samples; libtiff's RGBA reader
+// takes a plain power curve with a black of 1% for the sRGB curve and so
+// shows the darkest colors lighter (it refuses Lab with alpha).
+TEST_F(TIFFFixtures, CIELab) {
+    const struct {
+        const char* Name;
+        const char* Command;
+        bool Libtiff;
+    } variants[] = {
+        {"lab8.tif", "convert BASE -colorspace Lab -compress none OUT", true},
+        {"lab16.tif", "convert BASE -colorspace Lab -depth 16 -compress none OUT", true},
+        {"lab16-mm.tif",
+         "convert BASE -colorspace Lab -depth 16 -define tiff:endian=msb -compress zip OUT", true},
+        {"lab8-alpha.tif",
+         "convert BASE -alpha set -channel A -fx i/w +channel -colorspace Lab -compress none OUT",
+         false},
+        {"lab16-alpha.tif",
+         "convert BASE -alpha set -channel A -fx i/w +channel -colorspace Lab -depth 16 "
+         "-compress zip OUT",
+         false},
+        {"lab8-planar.tif", "convert BASE -colorspace Lab -interlace plane -compress none OUT",
+         true},
+    };
+    for (const auto& v : variants) {
+        SCOPED_TRACE(std::string(v.Name) + ": " + v.Command);
+        std::string command = v.Command;
+        command.replace(command.find("BASE"), 4, Path("base.ppm"));
+        command.replace(command.find("OUT"), 3, Path(v.Name));
+        ASSERT_TRUE(RunCommand(command));
+        const auto rgb = BitmapRGB(*LoadTIFF(Path(v.Name)));
+        EXPECT_LE(MeanDifference(rgb, ReferenceRGB(Path(v.Name))), 2.0);
+        if (v.Libtiff) {
+            EXPECT_LE(MeanDifference(rgb, LibtiffRGB(Path(v.Name))), 5.0);
+        }
+    }
+}
+
+// CMYK JPEG streams as Photoshop-like writers store them, marked as Adobe's
+// and inverted (plain CMYK from Pillow, YCCK from ImageMagick), as the one
+// strip of a TIFF file: drawn as ImageMagick draws the JPEG files themselves.
+// tiffcp's JPEG CMYK (JPEGPhotometrics) carries no marker and is not inverted.
+TEST_F(TIFFFixtures, AdobeCMYKJPEGStrips) {
+    const struct {
+        const char* Name;
+        const char* Command;
+    } writers[] = {
+        {"pillow-cmyk.jpg",
+         "/usr/bin/python3 -c \"from PIL import Image; "
+         "Image.open('BASE').convert('CMYK').save('OUT', quality=95)\""},
+        {"magick-ycck.jpg", "convert BASE -colorspace cmyk -quality 95 OUT"},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.Name);
+        std::string command = w.Command;
+        command.replace(command.find("BASE"), 4, Path("base.ppm"));
+        command.replace(command.find("OUT"), 3, Path(w.Name));
+        ASSERT_TRUE(RunCommand(command));
+        TTIFFBuilder b;
+        b.Basic(Width, Height, 8, 4, 5, 7).Short(278, Height).Short(284, 1);
+        b.Strips({ReadFileBytes(Path(w.Name))});
+        const auto rgb = BitmapRGB(*LoadTIFF(b.Build()));
+        EXPECT_LE(MaxDifference(rgb, ReferenceRGB(Path(w.Name))), 2);
     }
 }
 

@@ -467,23 +467,35 @@ TEST(TIFFLoad, SubsampledYCbCrBlocksSpreadToPixels) {
     EXPECT_EQ(gray, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
 }
 
-// CIE L*a*b* with L* over the full byte range and signed a*, b*: neutral
-// samples come out gray, from black to white.
+// CIE L*a*b* with L* over the full range and signed a*, b*: neutral samples
+// come out gray in gamma-encoded sRGB, black and white exactly.
 TEST(TIFFLoad, NeutralLabSamplesAreGray) {
-    TTIFFBuilder b(true);
-    b.Basic(3, 1, 8, 3, 8).Strips({{0, 0, 0, 128, 0, 0, 255, 0, 0}});
-    const auto result = Load(b.Build());
-    ASSERT_EQ(result.Error, "");
-    EXPECT_EQ(result.Graphic->PixelFormat(), pf24bit);
-    const auto rgb = BitmapRGB(*result.Graphic);
-    EXPECT_LE(rgb[0], 2);
-    EXPECT_GE(rgb[6], 253);
-    for (std::size_t i = 0; i < rgb.size(); i += 3) {
-        EXPECT_NEAR(rgb[i], rgb[i + 1], 2);
-        EXPECT_NEAR(rgb[i], rgb[i + 2], 2);
+    for (const bool motorola : {false, true}) {
+        for (const std::uint32_t bits : {8u, 16u}) {
+            SCOPED_TRACE(std::to_string(bits) + (motorola ? " MM" : " II"));
+            std::vector<std::uint8_t> strip;
+            for (const std::uint32_t lightness : {0u, 128u, 255u}) {
+                for (int sample = 0; sample < 3; ++sample) {
+                    const std::uint32_t v = sample == 0 ? lightness * (bits == 16 ? 257 : 1) : 0;
+                    if (bits == 8) {
+                        strip.push_back(std::uint8_t(v));
+                    } else if (motorola) {
+                        strip.insert(strip.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+                    } else {
+                        strip.insert(strip.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+                    }
+                }
+            }
+            TTIFFBuilder b(motorola);
+            b.Basic(3, 1, bits, 3, 8).Strips({strip});
+            const auto result = Load(b.Build());
+            ASSERT_EQ(result.Error, "");
+            EXPECT_EQ(result.Graphic->PixelFormat(), pf24bit);
+            // L* 50.2 is sRGB 119.4.
+            EXPECT_EQ(BitmapRGB(*result.Graphic),
+                      (std::vector<std::uint8_t>{0, 0, 0, 119, 119, 119, 255, 255, 255}));
+        }
     }
-    EXPECT_GT(rgb[3], 30);
-    EXPECT_LT(rgb[3], 200);
 }
 
 TEST(TIFFLoad, ColorManagerRefusalsSurface) {

@@ -138,4 +138,15 @@ int MaxDifference(const std::vector<std::uint8_t>& A, const std::vector<std::uin
     return worst;
 }
 
+double MeanDifference(const std::vector<std::uint8_t>& A, const std::vector<std::uint8_t>& B) {
+    if (A.size() != B.size() || A.empty()) {
+        return 255;
+    }
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < A.size(); ++i) {
+        sum += std::uint64_t(std::abs(int(A[i]) - int(B[i])));
+    }
+    return double(sum) / double(A.size());
+}
+
 }  // namespace corvala::testing

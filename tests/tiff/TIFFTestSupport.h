@@ -47,5 +47,7 @@ std::vector<std::uint8_t> LibtiffRGB(const std::string& Path);
 // The largest difference between two equally long sample lists (255 when
 // the lengths differ).
 int MaxDifference(const std::vector<std::uint8_t>& A, const std::vector<std::uint8_t>& B);
+// The mean absolute difference of the samples (255 when the lengths differ).
+double MeanDifference(const std::vector<std::uint8_t>& A, const std::vector<std::uint8_t>& B);
 
 }  // namespace corvala::testing
