@@ -146,6 +146,8 @@ std::vector<TVariant> OddVariants() {
         {"odd-jpeg-no-subsampling-tag.tif", TReference::ImageMagick, 1.5},
         {"odd-old-jpeg-interchange.tif", TReference::Pillow, 4.0},
         {"odd-old-jpeg-strip.tif", TReference::Pillow, 4.0},
+        // libtiff's readers leave Adobe's inverted CMYK as it is stored.
+        {"odd-jpeg-cmyk-adobe.tif", TReference::Picture, 1.5},
         // No Compression tag: the TIFF default, uncompressed.
         {"odd-compression-absent.tif", TReference::ImageMagick, 0},
         // Uncompressed subsampled YCbCr: ImageMagick takes the samples as

@@ -314,6 +314,9 @@ def write_odd_files(folder, image, alpha):
         basic(8, 3, 6, 6, extra=[(278, "H", [H]), (513, "I", [8]), (514, "I", [len(whole)])]),
         [whole])
     put("odd-old-jpeg-strip.tif", basic(8, 3, 6, 6, extra=[(278, "H", [H])]), [whole])
+    # CMYK as Photoshop stores it in JPEG: marked as Adobe's, ink inverted.
+    put("odd-jpeg-cmyk-adobe.tif", basic(8, 4, 5, 7, extra=[(278, "H", [H])]),
+        [jpeg_stream(image.convert("CMYK"), 0)])
     # Codecs nobody decodes here.
     for code in (34712, 34925, 50000, 50001, 34661, 34676):
         put(f"odd-compression-{code}.tif", basic(8, 3, 2, code), [rgb])
