@@ -7,6 +7,8 @@
 //   BM_PreviewPage        a preview page of 60 of them drawn the first time
 //                         (counter first_ms) and again from the thumbnail
 //                         cache (counter return_ms)
+// The time counters are wall-clock times; cpu_s and first_cpu_s give the
+// processor seconds spent, which a loaded machine changes far less.
 //   BM_PrintTenPagesRss   peak resident memory of the program printing 10
 //                         such pages (300 files) to PDF, in its own process
 // After the run the ratio of the print to the djpeg time is printed.
@@ -163,6 +165,7 @@ void BM_PreviewPage(benchmark::State& state) {
     testing::TFakeProgress progress;
     double first = 0;
     double again = 0;
+    double firstCpu = 0;
     for (auto _ : state) {
         TThumbnailCache cache;
         context.Cache = &cache;
@@ -175,12 +178,15 @@ void BM_PreviewPage(benchmark::State& state) {
             DrawPage(canvas, context, 1, progress);
             return Seconds(start);
         };
+        const double cpuStart = CpuSeconds(RUSAGE_SELF);
         first = draw();
+        firstCpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
         again = draw();
         state.SetIterationTime(first + again);
     }
     state.counters["first_ms"] = first * 1000;
     state.counters["return_ms"] = again * 1000;
+    state.counters["first_cpu_s"] = firstCpu;
 }
 
 // The program itself, in a process of its own, so that its peak resident

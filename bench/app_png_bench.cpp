@@ -1,10 +1,14 @@
-// PNG decoding speed: TPNGGraphic against Qt's PNG reader on the same
-// in-memory files, with bare zlib inflating of their image data as the floor.
+// PNG decoding speed: TPNGGraphic against Qt's PNG reader (libpng) and
+// libspng decoding to 8-bit RGB(A), on the same in-memory files, with bare
+// inflating of their image data by zlib and by libdeflate as floors.
 // The files are made at start with ImageMagick from a test JPEG scaled to
 // 12 megapixels with noise (kept in a temporary folder between runs): 8-bit
-// RGB, its interlaced and 16-bit versions, and a 256-colour palette image.
+// RGB, its interlaced and 16-bit versions, a 256-colour palette image and an
+// RGBA version.
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <spng.h>
 #include <zlib.h>
 
 #include <QBuffer>
@@ -16,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +104,7 @@ std::vector<TSample>& Samples() {
             {"rgb8_interlaced", "-interlace PNG", "PNG24:", {}, {}, 0},
             {"rgb16", "-depth 16", "PNG48:", {}, {}, 0},
             {"palette8", "-colors 256", "PNG8:", {}, {}, 0},
+            {"rgba8", "-alpha set", "PNG32:", {}, {}, 0},
         };
         for (auto& sample : list) {
             fs::path file = photo;
@@ -150,6 +156,47 @@ void BM_Qt(benchmark::State& state, std::size_t index) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(sample.inflatedSize));
 }
 
+// libspng to 8-bit RGB, or RGBA for images with alpha, the way an
+// application asks it for pixels to show.
+void BM_Spng(benchmark::State& state, std::size_t index) {
+    const TSample& sample = Samples()[index];
+    const int format = sample.name == "rgba8" ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+    for (auto _ : state) {
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, sample.png.data(), sample.png.size());
+        std::size_t size = 0;
+        if (spng_decoded_image_size(ctx, format, &size) != 0) {
+            spng_ctx_free(ctx);
+            state.SkipWithError("libspng could not read the file");
+            break;
+        }
+        std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[size]);
+        const int result = spng_decode_image(ctx, pixels.get(), size, format, 0);
+        spng_ctx_free(ctx);
+        if (result != 0) {
+            state.SkipWithError("libspng could not decode the file");
+            break;
+        }
+        benchmark::DoNotOptimize(pixels.get());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(sample.inflatedSize));
+}
+
+// libdeflate inflating the joined image data in one call.
+void BM_LibdeflateFloor(benchmark::State& state, std::size_t index) {
+    const TSample& sample = Samples()[index];
+    Bytes out(sample.inflatedSize);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        std::size_t produced = 0;
+        libdeflate_zlib_decompress(d, sample.zlibData.data(), sample.zlibData.size(), out.data(),
+                                   out.size(), &produced);
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_decompressor(d);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(sample.inflatedSize));
+}
+
 void BM_ZlibFloor(benchmark::State& state, std::size_t index) {
     const TSample& sample = Samples()[index];
     Bytes out(sample.inflatedSize + 1);
@@ -165,14 +212,19 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const char* names[] = {"rgb8", "rgb8_interlaced", "rgb16", "palette8"};
-    for (std::size_t i = 0; i < 4; ++i) {
+    const char* names[] = {"rgb8", "rgb8_interlaced", "rgb16", "palette8", "rgba8"};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
         benchmark::RegisterBenchmark((std::string("Corvala/") + names[i]).c_str(), BM_Corvala, i)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("Qt/") + names[i]).c_str(), BM_Qt, i)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Spng/") + names[i]).c_str(), BM_Spng, i)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("ZlibFloor/") + names[i]).c_str(), BM_ZlibFloor,
                                      i)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("LibdeflateFloor/") + names[i]).c_str(),
+                                     BM_LibdeflateFloor, i)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();

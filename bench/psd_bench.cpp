@@ -1,12 +1,13 @@
 // Loading a 12-megapixel PackBits RGB Photoshop document from memory,
 // against the floor of expanding the same packed rows with the PackBits
-// decoder alone. The "vs_floor" counter of the load is the ratio of the two.
+// decoder alone. The "vs_floor" counter of the load is the ratio of the two
+// in CPU time (the load's mean against the floor's median of five).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "framework/Stream.h"
@@ -86,17 +87,26 @@ void ExpandAll(const Fixture& f, std::vector<std::uint8_t>& planes) {
     }
 }
 
+// CPU time of this process, in seconds: other work on the machine slows
+// both measurements alike.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double FloorSeconds(const Fixture& f) {
     std::vector<std::uint8_t> planes(std::size_t(kWidth) * kHeight * 3);
-    double best = 1e9;
+    ExpandAll(f, planes);  // the planes' pages are the floor's from now on
+    std::vector<double> times;
     for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuSeconds();
         ExpandAll(f, planes);
         benchmark::DoNotOptimize(planes.data());
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(CpuSeconds() - start);
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 void BM_PackBitsExpandFloor(benchmark::State& state) {
@@ -110,7 +120,7 @@ void BM_PackBitsExpandFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(planes.size()));
     state.counters["packed_MB"] = double(f.packed.size()) / 1e6;
 }
-BENCHMARK(BM_PackBitsExpandFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PackBitsExpandFloor)->Unit(benchmark::kMillisecond);
 
 void BM_PsdLoadPackBitsRGB(benchmark::State& state) {
     const Fixture& f = SharedFixture();
@@ -118,16 +128,16 @@ void BM_PsdLoadPackBitsRGB(benchmark::State& state) {
     TMemoryStream stream(f.file);
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuSeconds();
         stream.SetPosition(0);
         TPSDGraphic image;
         image.LoadFromStream(stream);
         benchmark::DoNotOptimize(image.ScanLine(0));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += CpuSeconds() - start;
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(kWidth) * kHeight * 3);
     state.counters["vs_floor"] = total / double(state.iterations()) / floor;
 }
-BENCHMARK(BM_PsdLoadPackBitsRGB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PsdLoadPackBitsRGB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

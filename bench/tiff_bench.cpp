@@ -1,7 +1,7 @@
 // Decoding speed of TTIFFGraphic against Qt's TIFF reader (libtiff) on the
 // same in-memory files of 12 megapixels, made at start with ImageMagick and
-// tiffcp: uncompressed RGB, PackBits, deflate with predictor, JPEG YCbCr, and
-// 256 x 256 tiles with deflate or LZW and the predictor.
+// tiffcp: uncompressed RGB, PackBits, deflate and LZW with predictor, JPEG
+// YCbCr, and 256 x 256 tiles with deflate or LZW and the predictor.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -41,6 +41,7 @@ const TVariant Variants[] = {
     {"none", "-c none -r 16"},
     {"packbits", "-c packbits -r 16"},
     {"deflate_predictor", "-c zip:2 -r 16"},
+    {"lzw_predictor", "-c lzw:2 -r 16"},
     {"jpeg_ycbcr", "-c jpeg -r 16"},
     {"tiles_deflate_predictor", "-c zip:2 -t -w 256 -l 256"},
     {"tiles_lzw_predictor", "-c lzw:2 -t -w 256 -l 256"},

@@ -214,6 +214,39 @@ void TColorManager::ConvertScanline(std::span<const void* const> Source, void* T
     converter_(*this, Source, Target, PixelCount, Mask);
 }
 
+std::optional<TPlainPlacement> TColorManager::PlainPlacement() {
+    if (changed_) {
+        SelectConverter();
+    }
+    if (converter_ == nullptr || sourceSampleBits_ != 8 || targetSampleBits_ != 8) {
+        return std::nullopt;
+    }
+    const bool sourceAlpha = (SourceOptions & soAlpha) != 0;
+    const bool targetAlpha = (TargetOptions & soAlpha) != 0;
+    TPlainPlacement placement;
+    if (converter_ == RowPackedToPacked) {
+        return placement;  // one byte copied per pixel
+    }
+    if (converter_ == RowGrayWide) {
+        placement.SourceStep = sourceAlpha ? 2 : 1;  // the gray byte; alpha is dropped
+        return placement;
+    }
+    const bool reverse = converter_ == RowRGBToBGR || converter_ == RowBGRToRGB;
+    if (!reverse && converter_ != RowRGBToRGB && converter_ != RowBGRToBGR) {
+        return std::nullopt;
+    }
+    // A target alpha without a source alpha is left as the row held it.
+    if (targetAlpha && !sourceAlpha) {
+        return std::nullopt;
+    }
+    placement.SourceStep = sourceAlpha ? 4 : 3;
+    placement.TargetStep = targetAlpha ? 4 : 3;
+    placement.Reverse = reverse;
+    placement.CopyAlpha = sourceAlpha && targetAlpha;
+    placement.Gamma = (TargetOptions & soGamma) != 0 ? &gammaTable_ : nullptr;
+    return placement;
+}
+
 TPixelFormat TColorManager::PixelFormatFor(bool UseTarget) const {
     const unsigned bits = UseTarget ? targetSampleBits_ : sourceSampleBits_;
     const unsigned count = UseTarget ? targetSampleCount_ : sourceSampleCount_;

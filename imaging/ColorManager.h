@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,6 +50,19 @@ class TColorManager;
 // A row routine: converts PixelCount target pixels from the source planes.
 using TRowConverter = void (*)(const TColorManager& Manager, std::span<const void* const> Source,
                                void* Target, std::uint32_t PixelCount, std::uint8_t Mask);
+
+// What converting a whole row (mask FF) amounts to when it only places 8-bit
+// samples: source pixels of SourceStep samples (or one sample per plane),
+// target pixels of TargetStep bytes, the three colour samples in reverse
+// order or not, the fourth copied or not, colour samples through Gamma when
+// it is set. Target pixels of one byte take source sample 0.
+struct TPlainPlacement {
+    std::uint8_t SourceStep = 1;
+    std::uint8_t TargetStep = 1;
+    bool Reverse = false;
+    bool CopyAlpha = false;
+    const std::array<std::uint8_t, 256>* Gamma = nullptr;
+};
 
 // Turns rows of decoded samples of any supported arrangement into rows of
 // the bitmap's own pixel layout. A reader describes source and target, takes
@@ -141,6 +155,12 @@ class TColorManager {
                          std::uint8_t Mask = 0xFF) {
         ConvertScanline(std::span<const void* const>(&Source, 1), Target, PixelCount, Mask);
     }
+
+    // The placement that ConvertScanline performs on whole rows with the
+    // current set-up, when it is no more than one; readers may then place
+    // samples within their own row loops, with the same results. Selects
+    // the row routine first when the set-up changed.
+    std::optional<TPlainPlacement> PlainPlacement();
 
     // Chooses the row routine for the current set-up; ConvertScanline runs it
     // whenever the set-up changed.

@@ -230,7 +230,7 @@ void AccumulateRow(std::uint8_t* Row, std::size_t Count) {
     }
 #endif
     for (; i < total; ++i) {
-        data[i] = std::uint8_t(data[i] + data[i - Stride]);
+        Row[i + Stride] = std::uint8_t(Row[i + Stride] + Row[i]);
     }
 }
 

@@ -144,6 +144,11 @@ stop() {
     sleep 0.1
   done
   rm -f "$dir/pid"
+  # The scheduler wrote as root; give the folder back so that its owner can
+  # remove it.
+  if [ ${#as_root[@]} -gt 0 ]; then
+    "${as_root[@]}" chown -R "$(id -u):$(id -g)" "$dir" || true
+  fi
 }
 
 case "$cmd" in

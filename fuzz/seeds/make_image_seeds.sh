@@ -35,6 +35,10 @@ done
 tiffcp -c packbits pal.tif "$out/pal-packbits.tif"
 tiffcp -c zip cmyk.tif "$out/cmyk-zip.tif"
 tiffcp -c zip:2 rgb16.tif "$out/rgb16-zip_2.tif"
+tiffcp -c lzw:2 rgb16.tif "$out/rgb16-lzw_2.tif"
+tiffcp -B -c lzw:2 rgb16.tif "$out/rgb16-mm-lzw_2.tif"
+tiffcp -c lzw:2 gray.tif "$out/gray-lzw_2.tif"
+tiffcp -c lzw mono.tif "$out/mono-lzw.tif"
 tiffcp -t -w 16 -l 16 rgb.tif "$out/rgb-tiles.tif"
 for c in none packbits g3 g3:fill; do
   tiffcp -c "$c" mono.tif "$out/mono-${c/:/_}.tif"
@@ -77,6 +81,12 @@ convert rgb.tif -depth 32 -define quantum:format=floating-point -define tiff:pre
   -compress zip "$out/rgb-float-predictor.tif" 2>/dev/null || test -s "$out/rgb-float-predictor.tif"
 convert gray.tif -depth 16 -define quantum:format=signed "$out/gray-signed16.tif"
 tiffcp -c g3:fill fax.tif "$out/fax-g3_fill.tif"
+for c in g4 g3:2d g3:2d:fill; do
+  name=${c//:/_}
+  tiffcp -c "$c" mono.tif "$out/mono-$name.tif"
+  tiffcp -c "$c" -r 10 fax.tif "$out/fax-$name.tif"
+  tiffcp -c "$c" -f lsb2msb fax.tif "$out/fax-$name-lsb.tif"
+done
 
 out=$here/jpeg
 rm -rf "$out" && mkdir -p "$out"

@@ -56,4 +56,23 @@ const std::array<const char*, 4> TCCITTCodeTables::Invalid = {
     "000000000000",
 };
 
+const std::array<TFaxModeCode, 16> FaxModeCodes = {{
+    {"0001", fmPass},
+    {"001", fmHorizontal},
+    {"1", fmVertical0},
+    {"011", fmVerticalRight1},
+    {"000011", fmVerticalRight2},
+    {"0000011", fmVerticalRight3},
+    {"010", fmVerticalLeft1},
+    {"000010", fmVerticalLeft2},
+    {"0000010", fmVerticalLeft3},
+    {"0000001", fmExtension},
+    {"000000000001", fmEndOfLine},
+    {"00000001", fmInvalid},
+    {"000000001", fmInvalid},
+    {"0000000001", fmInvalid},
+    {"00000000001", fmInvalid},
+    {"000000000000", fmInvalid},
+}};
+
 }  // namespace corvala

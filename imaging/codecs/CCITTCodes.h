@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace corvala {
 
@@ -19,5 +20,31 @@ struct TCCITTCodeTables {
     // Patterns that no valid code starts with.
     static const std::array<const char*, 4> Invalid;
 };
+
+// What a mode code of two-dimensional coding (T.4 Table 4, T.6) asks for.
+enum TFaxMode : std::int32_t {
+    fmNone,  // no complete code: the data ran out
+    fmPass,
+    fmHorizontal,
+    fmVertical0,
+    fmVerticalRight1,
+    fmVerticalRight2,
+    fmVerticalRight3,
+    fmVerticalLeft1,
+    fmVerticalLeft2,
+    fmVerticalLeft3,
+    fmExtension,  // uncompressed mode and other extensions
+    fmEndOfLine,
+    fmInvalid,
+};
+
+struct TFaxModeCode {
+    const char* Code;
+    TFaxMode Mode;
+};
+
+// The mode codes, first transmitted bit on the left, with the end-of-line
+// code and the patterns of seven or more zeros that are not one.
+extern const std::array<TFaxModeCode, 16> FaxModeCodes;
 
 }  // namespace corvala

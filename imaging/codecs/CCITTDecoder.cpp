@@ -46,6 +46,14 @@ std::vector<TRunCodeNode> BuildTree(const std::array<const char*, 64>& Terminati
     return tree;
 }
 
+std::vector<TRunCodeNode> BuildModeTree() {
+    std::vector<TRunCodeNode> tree(1);
+    for (const auto& [code, mode] : FaxModeCodes) {
+        AddRunCode(tree, code, mode);
+    }
+    return tree;
+}
+
 constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
     std::array<std::uint8_t, 256> table{};
     for (unsigned value = 0; value < 256; ++value) {
@@ -72,6 +80,7 @@ TCCITTDecoder::TCCITTDecoder(std::uint32_t FaxOptions, bool BitReversal, bool Ro
       FFaxOptions(FaxOptions),
       FWhiteCodes(BuildTree(TCCITTCodeTables::WhiteTerminating, TCCITTCodeTables::WhiteMakeUp)),
       FBlackCodes(BuildTree(TCCITTCodeTables::BlackTerminating, TCCITTCodeTables::BlackMakeUp)),
+      FModeCodes(BuildModeTree()),
       FRowBytes((std::size_t(RowWidth) + 7) / 8) {}
 
 void TCCITTDecoder::StartBlock(std::uint8_t* Input, std::uint8_t* Output, std::int32_t InputSize,
@@ -252,6 +261,10 @@ void TCCITTFax3Decoder::Decode(std::uint8_t*& Input, std::uint8_t*& Output, std:
                                std::int32_t OutputSize) {
     StartBlock(Input, Output, InputSize, OutputSize);
     if (FRowWidth == 0) {
+        return;
+    }
+    if ((FaxOptions() & 1) != 0) {
+        DecodeTwoDimensional();
         return;
     }
     std::uint32_t endOfLineCount = 0;

@@ -16,9 +16,10 @@ struct TRunCodeNode {
     std::int32_t RunValue = 0;
 };
 
-// Shared state of the one-dimensional (modified Huffman) fax decoders: code
-// trees for both colors, a bit reader over the packed block and a row writer
-// that produces one bit per pixel, black = 1, rows padded to whole bytes.
+// Shared state of the fax decoders: code trees for both colors and for the
+// modes of two-dimensional coding, a bit reader over the packed block and a
+// row writer that produces one bit per pixel, black = 1, rows padded to whole
+// bytes.
 class TCCITTDecoder : public TDecoder {
   public:
     TCCITTDecoder(std::uint32_t FaxOptions, bool BitReversal, bool RowsWordAligned,
@@ -50,6 +51,28 @@ class TCCITTDecoder : public TDecoder {
     // on a byte boundary (and on an even offset for word-aligned rows).
     void AlignInput();
 
+    // Two-dimensional coding (CCITTTwoDimensional.cpp). A line is held as
+    // its changing elements: the ascending positions where the color changes,
+    // white first; none at or beyond the row width.
+    using TChanges = std::vector<std::uint32_t>;
+    enum TLineEnd : std::uint8_t {
+        leComplete,    // the line reached the row width
+        leEndOfLine,   // an end-of-line code came first, and was consumed
+        leDamaged,     // a code that cannot stand there
+        leInputEnded,  // the data ran out
+    };
+    // One line of modes against the reference line (T.4 two-dimensional
+    // lines, T.6), or of modified Huffman runs (T.4 one-dimensional lines).
+    // Started tells whether any code of the line was read. A line that ends
+    // early keeps what was decoded and is white from there on.
+    TLineEnd DecodeTwoDimensionalLine(const TChanges& Reference, TChanges& Coding, bool& Started);
+    TLineEnd DecodeOneDimensionalLine(TChanges& Coding, bool& Started);
+    // Writes the line into the current row and moves to the next row.
+    void WriteLine(const TChanges& Changes);
+
+    TChanges FReference;
+    TChanges FCoding;
+
     bool FWhite = true;
     bool FBitReversal;
     bool FRowsWordAligned;
@@ -58,10 +81,20 @@ class TCCITTDecoder : public TDecoder {
   private:
     void LoadByte();
     void ConsumeBit(bool Bit);
+    // Reads one code of a prefix-free tree; false when the data ends inside
+    // it. A bit pattern the tree does not hold gives Invalid.
+    bool ReadCode(const std::vector<TRunCodeNode>& Tree, std::int32_t Invalid, std::int32_t& Value);
+    // A run of make-up codes and one terminating code of the color: its
+    // length, or a TLineEnd other than leComplete as a negative number.
+    std::int64_t ReadRunLength(bool White);
+    void AddChange(TChanges& Coding, std::int64_t Position) const;
+    // Ends a line that stopped at A0: white from there on.
+    void EndLineEarly(TChanges& Coding, std::int64_t A0, bool Black) const;
 
     std::uint32_t FFaxOptions;
     std::vector<TRunCodeNode> FWhiteCodes;
     std::vector<TRunCodeNode> FBlackCodes;
+    std::vector<TRunCodeNode> FModeCodes;
 
     const std::uint8_t* FInputStart = nullptr;
     const std::uint8_t* FInput = nullptr;
@@ -86,7 +119,11 @@ class TCCITTMHDecoder final : public TCCITTDecoder {
                 std::int32_t OutputSize) override;
 };
 
-// Group 3 one-dimensional data: rows found through their end-of-line codes.
+// Group 3 data (TIFF compression 3): rows found through their end-of-line
+// codes. With bit 0 of FaxOptions (two-dimensional coding) every end-of-line
+// code is followed by a bit that tells whether the line is coded in one or
+// in two dimensions; a damaged line is ended white and decoding picks up at
+// the next end-of-line code.
 class TCCITTFax3Decoder final : public TCCITTDecoder {
   public:
     using TCCITTDecoder::TCCITTDecoder;
@@ -95,6 +132,18 @@ class TCCITTFax3Decoder final : public TCCITTDecoder {
 
   private:
     void SkipToLineStart(std::uint32_t EndOfLineCount);
+    void DecodeTwoDimensional();
+};
+
+// Group 4 data (T.6, TIFF compression 4): every line coded in two
+// dimensions against the one before, the first against a white line; no
+// end-of-line codes. The end of the data (two end-of-line codes) or a damaged
+// line ends the block; the rest of the output stays white.
+class TCCITTFax4Decoder final : public TCCITTDecoder {
+  public:
+    using TCCITTDecoder::TCCITTDecoder;
+    void Decode(std::uint8_t*& Input, std::uint8_t*& Output, std::int32_t InputSize,
+                std::int32_t OutputSize) override;
 };
 
 }  // namespace corvala

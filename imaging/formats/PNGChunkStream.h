@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/ByteBlock.h"
+
 namespace corvala {
 
 class TStream;
@@ -28,6 +30,29 @@ class TPNGChunkStream {
     void ReadChunkData();
     // Moves past the current chunk's data and CRC without reading them.
     void SkipChunk();
+
+    // The current chunk and the stream's place in it, to come back to.
+    struct TMark {
+        std::int64_t Position = 0;
+        std::uint32_t Length = 0;
+        std::array<std::uint8_t, 4> Type{};
+        std::uint32_t Crc = 0;
+    };
+    TMark Mark() const;
+    void Rewind(const TMark& At);
+
+    // The data of the run of Code chunks that begins with the current one
+    // (its header read, its data not), in one block, every chunk's CRC
+    // verified; the chunk after the run is then the current one, as after
+    // reading the run chunk by chunk. False, with nothing raised and nothing
+    // moved, when the run cannot be read whole and sound: a chunk that runs
+    // past the stream's end, a CRC that differs, a header after the run that
+    // is not there or not valid. Reading chunk by chunk then meets the fault
+    // where it lies.
+    bool GatherRun(const char* Code, TByteBlock& Data);
+    // Whether a Code chunk comes, from the current chunk on, before IEND or
+    // the point where the chunk stream cannot be followed. Moves nothing.
+    bool ComesBeforeEnd(const char* Code);
 
     // Compares the type with a four-letter code without regard to case.
     bool MatchesChunk(const char* Code) const;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "imaging/ColorManager.h"
+
 namespace corvala {
 
 // The Paeth predictor of PNG row filters: whichever of Left, Above and
@@ -16,5 +18,14 @@ std::uint8_t PredictPaeth(std::uint8_t Left, std::uint8_t Above, std::uint8_t Up
 // are.
 void UnfilterRow(std::uint8_t FilterType, const std::uint8_t* Line, const std::uint8_t* Previous,
                  std::uint8_t* Target, std::int32_t Stride, std::int32_t Count);
+
+// UnfilterRow into Row (not Line itself), and in the same pass each
+// reconstructed pixel of Placement.SourceStep bytes placed into Pixels, the
+// bitmap row, as the color manager's whole-row conversion places it: the
+// same bytes as UnfilterRow followed by ConvertScanline. Count is a whole
+// number of pixels.
+void UnfilterAndPlaceRow(std::uint8_t FilterType, const std::uint8_t* Line,
+                         const std::uint8_t* Previous, std::uint8_t* Row, std::int32_t Count,
+                         const TPlainPlacement& Placement, std::uint8_t* Pixels);
 
 }  // namespace corvala

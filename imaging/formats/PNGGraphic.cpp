@@ -95,6 +95,7 @@ void TPNGGraphic::ResetLoadState() {
     backgroundFill_ = clWhite;
     transparentKey_ = kNoTransparentKey;
     FilterStride = 1;
+    inflatedWhole_ = false;
     DataChunkSize = 0;
     DataCursor = nullptr;
     // Every load starts the color manager from the same set-up, so that a

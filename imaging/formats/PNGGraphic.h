@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "framework/Bitmap.h"
+#include "framework/ByteBlock.h"
 #include "imaging/ImageGraphic.h"
 #include "imaging/formats/PNGChunkStream.h"
 #include "imaging/formats/PNGHeader.h"
@@ -22,7 +23,9 @@ struct TPNGChunkSamples {
 
 // The PNG reader. Loading walks the chunk stream: the header, the palette,
 // gamma, background and transparency chunks before the image data, then the
-// image data inflated row by row straight into the bitmap.
+// image data: gathered and inflated in one call where it is whole and
+// sound, else inflated row by row, and unfiltered and converted into the
+// bitmap one row at a time.
 class TPNGGraphic : public TImageGraphic {
   public:
     // TransparentKey when the image has no transparent colour.
@@ -34,6 +37,12 @@ class TPNGGraphic : public TImageGraphic {
     // Header and first gAMA chunk into Properties; true for a usable header.
     bool ReadProperties(TStream& Stream, std::int32_t ImageIndex) override;
     const char* FormatName() const override { return kFormatNamePNG; }
+
+    // Image data that is at hand whole is inflated in one call (the
+    // default) rather than chunk by chunk; tests and fuzzing compare the two.
+    void SetOneCallInflate(bool On) { oneCallInflate_ = On; }
+    // Whether the last load's image data was inflated in one call.
+    bool InflatedWhole() const { return inflatedWhole_; }
 
     // What the last load gave the bitmap; kNoTransparentKey for none.
     TColor TransparentKey() const { return transparentKey_; }
@@ -68,6 +77,17 @@ class TPNGGraphic : public TImageGraphic {
 
     // Image data (PNGImageData.cpp).
     void ReadImageData();
+    // The image data, InflatedSize bytes of filtered rows, inflated in one
+    // call from its gathered chunks, the chunk after them then current; or
+    // an empty block, with nothing moved, where the data is not whole and
+    // sound or a second run of it comes later.
+    TByteBlock InflateImageWhole(std::uint64_t InflatedSize);
+    // Whether the color manager has a routine for the rows.
+    bool RowsConvert();
+    // The rows from image data inflated whole, unfiltered in place.
+    void ConvertWholeImage(std::uint8_t* Image, std::int32_t RowSize, std::int32_t Samples);
+    // The rows inflated one at a time from the chunks.
+    void ReadRowByRow(std::int32_t RowSize, std::int32_t Samples);
     // Fills Count bytes with inflated data; returns how many it could fill
     // before the image data ran out.
     std::int32_t FillRow(std::uint8_t* Buffer, std::int32_t Count);
@@ -84,6 +104,8 @@ class TPNGGraphic : public TImageGraphic {
     TPNGChunkSamples TransparentSamples;
     TColor transparentKey_ = kNoTransparentKey;
     TColor backgroundFill_ = clWhite;
+    bool oneCallInflate_ = true;
+    bool inflatedWhole_ = false;
 };
 
 }  // namespace corvala

@@ -99,6 +99,26 @@ std::uint32_t CeilDiv(std::uint32_t A, std::uint32_t B) {
     return std::uint32_t((std::uint64_t(A) + B - 1) / B);
 }
 
+// Notes the part of a block of Rows rows of Pixels pixels, at Left and Top
+// in the image, that Supplied bytes of decoded data leave out.
+void MarkMissing(std::vector<TRect>& Missing, std::uint64_t Supplied, std::uint64_t RowBytes,
+                 std::uint64_t PixelBits, std::uint32_t Left, std::uint32_t Top,
+                 std::uint32_t Pixels, std::uint32_t Rows) {
+    if (RowBytes == 0 || PixelBits == 0 || Supplied >= RowBytes * Rows) {
+        return;
+    }
+    const auto at = [](std::uint64_t Value) {
+        return std::int32_t(
+            std::min<std::uint64_t>(Value, std::numeric_limits<std::int32_t>::max()));
+    };
+    const std::uint64_t whole = Supplied / RowBytes;
+    const std::uint64_t partial = Supplied % RowBytes * 8 / PixelBits;
+    const std::uint64_t top = std::uint64_t(Top) + whole;
+    const std::uint64_t right = std::uint64_t(Left) + Pixels;
+    Missing.push_back({at(Left + partial), at(top), at(right), at(top + 1)});
+    Missing.push_back({at(Left), at(top + 1), at(right), at(std::uint64_t(Top) + Rows)});
+}
+
 }  // namespace
 
 void TTIFFGraphic::ReadBlocks(TStream& Stream) {
@@ -197,9 +217,13 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
 
     std::vector<std::uint8_t> packed;
     std::vector<std::uint8_t> stored;
-    // Reads block Index, Rows rows of Pixels pixels, into Target.
+    // Parts of the current band that damaged LZW data did not supply: they
+    // are painted white once the band's rows are drawn.
+    std::vector<TRect> missing;
+    // Reads block Index, Rows rows of Pixels pixels, into Target; Left and
+    // Top place it in the image.
     const auto readBlock = [&](std::size_t Index, std::uint8_t* Target, std::uint32_t Pixels,
-                               std::uint32_t Rows) {
+                               std::uint32_t Rows, std::uint32_t Left, std::uint32_t Top) {
         const std::uint64_t rowBytes = StoredRowBytes(Pixels, planeSamples, coding.Bits);
         const std::uint64_t targetSize = rowBytes * Rows;
         const std::uint64_t storedSize =
@@ -237,8 +261,25 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
                 FJPEG->SetBlockSize(Pixels, Rows, std::size_t(rowBytes));
             }
             std::uint8_t* input = packed.data();
+            std::uint8_t* const outputStart = output;
             Decoder->Decode(input, output, std::int32_t(size), std::int32_t(storedSize));
             packed = {};
+            if (Properties.CompressionKind == ckLZW) {
+                const std::uint64_t produced = std::uint64_t(output - outputStart);
+                // Subsampled rows count only when their whole row of blocks
+                // arrived.
+                const std::uint64_t chromaRowBytes =
+                    (std::uint64_t(Pixels) + chroma.Horizontal - 1) /
+                    std::max(chroma.Horizontal, 1u) *
+                    (std::uint64_t(chroma.Horizontal) * chroma.Vertical + 2);
+                const std::uint64_t supplied =
+                    chroma.Horizontal > 0 ? std::min<std::uint64_t>(
+                                                produced / chromaRowBytes * chroma.Vertical, Rows) *
+                                                rowBytes
+                                          : produced;
+                MarkMissing(missing, supplied, rowBytes, planeSamples * coding.Bits, Left, Top,
+                            Pixels, Rows);
+            }
         } else {
             const std::int64_t size = std::min<std::int64_t>(std::int64_t(storedSize), available);
             Stream.Read(output, size);
@@ -286,6 +327,7 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
         if (bandSize > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
             RaiseInvalid();
         }
+        const std::uint32_t bandTop = Properties.RowCursor;
         for (std::uint32_t p = 0; p < planes; ++p) {
             band[p].assign(std::size_t(bandSize) + slack, 0);
             for (std::uint32_t a = 0; a < across; ++a) {
@@ -295,11 +337,12 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
                 }
                 Properties.StripCursor = std::uint32_t(index);
                 if (!tiled) {
-                    readBlock(std::size_t(index), band[p].data(), width, rows);
+                    readBlock(std::size_t(index), band[p].data(), width, rows, 0, bandTop);
                     continue;
                 }
                 block.assign(std::size_t(tileBytes), 0);
-                readBlock(std::size_t(index), block.data(), blockWidth, Properties.TileSizeY);
+                readBlock(std::size_t(index), block.data(), blockWidth, Properties.TileSizeY,
+                          a * blockWidth, bandTop);
                 // Tiles at the right and bottom edges are cropped.
                 const std::uint64_t left = a * blockRowBytes;
                 const std::size_t bytes =
@@ -332,6 +375,10 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
             std::memcpy(target, rowBuffer.data(), rowStride);
             AdvanceRow();
         }
+        for (const TRect& area : missing) {
+            FillRect(area, clWhite);
+        }
+        missing.clear();
     }
 }
 

@@ -47,9 +47,9 @@ struct TTIFFSamplePlan {
 // Reader for Tagged Image File Format files (.tif, .tiff), classic and
 // BigTIFF. Loads the first image: strips or tiles, interleaved or planar
 // samples of 1 to 64 bits (unsigned, signed or floating point), uncompressed
-// or compressed with PackBits, deflate, CCITT modified Huffman or Group 3,
-// JPEG (new style, and old style where a whole JPEG stream is stored) or
-// ThunderScan.
+// or compressed with PackBits, LZW, deflate, CCITT modified Huffman, Group 3
+// or Group 4, JPEG (new style, and old style where a whole JPEG stream is
+// stored) or ThunderScan.
 class TTIFFGraphic : public TImageGraphic {
   public:
     bool RecognizesStream(TStream& Stream) override;

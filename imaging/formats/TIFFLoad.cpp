@@ -9,6 +9,7 @@
 #include "framework/Stream.h"
 #include "imaging/codecs/CCITTDecoder.h"
 #include "imaging/codecs/LZ77Decoder.h"
+#include "imaging/codecs/LZWDecoder.h"
 #include "imaging/codecs/PackbitsRLEDecoder.h"
 #include "imaging/codecs/TIFFJPEGDecoder.h"
 #include "imaging/codecs/ThunderDecoder.h"
@@ -22,10 +23,9 @@ namespace {
 // zlib's Z_PARTIAL_FLUSH.
 constexpr int PartialFlush = 1;
 
-// T4Options bits for two-dimensional coding and uncompressed mode, which the
-// fax decoders do not decode.
-constexpr std::uint32_t T4TwoDimensional = 1;
-constexpr std::uint32_t T4Uncompressed = 2;
+// Uncompressed mode of fax data (bit 1 of T4Options and of T6Options),
+// which the fax decoders do not decode.
+constexpr std::uint32_t FaxUncompressed = 2;
 
 [[noreturn]] void RefuseCompression() {
     RaiseLoadErrorFmt(kMsgNotSupported, {kMsgCompressionScheme, kFormatNameTIFF});
@@ -258,11 +258,11 @@ void TTIFFGraphic::CreateDecoder() {
         (Properties.Flags & sfTiled) != 0 && Properties.CompressionKind != ckOldJPEG
             ? Properties.TileSizeX
             : Properties.ImageWidth;
-    const auto faxOptions = [this] {
-        const std::uint32_t options = TagNumber(tifftag::T4Options, 0);
-        // Two-dimensional or uncompressed-mode data would come out as a
+    const auto faxOptions = [this](std::uint32_t Tag) {
+        const std::uint32_t options = std::uint32_t(TagNumber(Tag, 0));
+        // Data that may hold uncompressed-mode lines would come out as a
         // wrong picture; refuse it instead.
-        if ((options & (T4TwoDimensional | T4Uncompressed)) != 0) {
+        if ((options & FaxUncompressed) != 0) {
             RefuseCompression();
         }
         return options;
@@ -274,16 +274,26 @@ void TTIFFGraphic::CreateDecoder() {
             Decoder = std::make_unique<TPackbitsRLEDecoder>();
             break;
         case ckFax3:
-            Decoder = std::make_unique<TCCITTFax3Decoder>(faxOptions(), reversed, false, width);
+            Decoder = std::make_unique<TCCITTFax3Decoder>(faxOptions(tifftag::T4Options), reversed,
+                                                          false, width);
+            break;
+        case ckFax4:
+            Decoder = std::make_unique<TCCITTFax4Decoder>(faxOptions(tifftag::T6Options), reversed,
+                                                          false, width);
             break;
         case ckFaxMH:
-            Decoder = std::make_unique<TCCITTMHDecoder>(faxOptions(), reversed, false, width);
+            Decoder = std::make_unique<TCCITTMHDecoder>(faxOptions(tifftag::T4Options), reversed,
+                                                        false, width);
             break;
         case ckFaxMHWord:
-            Decoder = std::make_unique<TCCITTMHDecoder>(faxOptions(), reversed, true, width);
+            Decoder = std::make_unique<TCCITTMHDecoder>(faxOptions(tifftag::T4Options), reversed,
+                                                        true, width);
             break;
         case ckDeflate:
             Decoder = std::make_unique<TLZ77Decoder>(PartialFlush, true);
+            break;
+        case ckLZW:
+            Decoder = std::make_unique<TLZWDecoder>();
             break;
         case ckJPEG: {
             Properties.JpegTableData = TagBytes(tifftag::JPEGTables);

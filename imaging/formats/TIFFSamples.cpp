@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/ImageGraphic.h"
+
 namespace corvala {
 
 namespace {
@@ -156,7 +158,18 @@ void UndoHorizontalPredictor(std::uint8_t* Row, std::size_t RowSize, std::size_t
     const unsigned bytes = bits / 8;
     const std::size_t count = std::min<std::size_t>(Pixels * Samples, RowSize / bytes);
     if (bytes == 1) {
-        for (std::size_t i = Samples; i < count; ++i) {
+        // Whole pixels of 1, 3 or 4 bytes through the shared block-wise sums.
+        std::size_t i = Samples;
+        if (Samples == 1 || Samples == 3 || Samples == 4) {
+            const std::size_t pixels = count / Samples;
+            if (pixels >= 2) {
+                (Samples == 3   ? AccumulateRow3
+                 : Samples == 4 ? AccumulateRow4
+                                : AccumulateRow1)(Row, pixels - 1);
+                i = pixels * Samples;
+            }
+        }
+        for (; i < count; ++i) {
             Row[i] = std::uint8_t(Row[i] + Row[i - Samples]);
         }
         return;

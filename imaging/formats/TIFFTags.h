@@ -20,6 +20,7 @@ constexpr std::uint32_t XResolution = 282;
 constexpr std::uint32_t YResolution = 283;
 constexpr std::uint32_t PlanarConfiguration = 284;
 constexpr std::uint32_t T4Options = 292;
+constexpr std::uint32_t T6Options = 293;
 constexpr std::uint32_t ResolutionUnit = 296;
 constexpr std::uint32_t Predictor = 317;
 constexpr std::uint32_t ColorMap = 320;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -61,12 +62,17 @@ class TPrintServer {
     QString Address() const { return m_address; }
     QString Out() const { return m_dir.filePath(QStringLiteral("out")); }
 
-    // Runs a CUPS tool (lpstat, cupsdisable, ...) against this server.
+    // Runs a CUPS tool (lpstat, cupsdisable, ...) against this server. The
+    // administration tools live in /usr/sbin, which a user's PATH leaves out.
     QString Tool(const QString& program, QStringList arguments) const {
+        QString path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty()) {
+            path = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin")});
+        }
         QProcess process;
         arguments.prepend(m_address);
         arguments.prepend(QStringLiteral("-h"));
-        process.start(program, arguments);
+        process.start(path.isEmpty() ? program : path, arguments);
         process.waitForFinished(30000);
         return QString::fromUtf8(process.readAllStandardOutput()) +
                QString::fromUtf8(process.readAllStandardError());

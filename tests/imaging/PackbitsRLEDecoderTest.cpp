@@ -47,13 +47,15 @@ Bytes Counting(std::size_t count) {
     return bytes;
 }
 
-TEST(PackbitsRLEDecoderTest, RunsAreDecodedAndClipped) {
-    const struct {
-        const char* name;
-        Bytes packed;
-        std::int32_t outputSize;
-        Bytes expected;
-    } cases[] = {
+struct TRunCase {
+    const char* name;
+    Bytes packed;
+    std::int32_t outputSize;
+    Bytes expected;
+};
+
+const std::vector<TRunCase>& RunCases() {
+    static const std::vector<TRunCase> cases = {
         {"no-operation header only", {0x80, 0x80, 0x80}, 3, Repeat(kUntouched, 3)},
         {"literal of one", {0x00, 0x41}, 1, {0x41}},
         {"literal of 128", Concat({{0x7F}, Counting(128)}), 128, Counting(128)},
@@ -80,8 +82,36 @@ TEST(PackbitsRLEDecoderTest, RunsAreDecodedAndClipped) {
          {0x41, kUntouched, kUntouched, kUntouched}},
         {"zero output", {0xFF, 0x03}, 0, {}},
     };
-    for (const auto& c : cases) {
+    return cases;
+}
+
+TEST(PackbitsRLEDecoderTest, RunsAreDecodedAndClipped) {
+    for (const auto& c : RunCases()) {
         EXPECT_EQ(Decode(c.packed, c.outputSize), c.expected) << c.name;
+    }
+}
+
+// The same runs expanded into samples that lie Stride bytes apart: the
+// bytes between them stay as they were.
+TEST(PackbitsRLEDecoderTest, InterleavedExpansionPlacesTheSameSamples) {
+    for (const auto& c : RunCases()) {
+        std::size_t written = c.expected.size();
+        while (written > 0 && c.expected[written - 1] == kUntouched) {
+            --written;
+        }
+        for (std::size_t stride : {1u, 2u, 3u, 4u}) {
+            const Bytes input = c.packed;
+            Bytes output(c.expected.size() * stride, kUntouched);
+            Bytes expected = output;
+            for (std::size_t i = 0; i < c.expected.size(); ++i) {
+                expected[i * stride] = c.expected[i];
+            }
+            EXPECT_EQ(ExpandPackBits(input.data(), std::int32_t(input.size()), output.data(),
+                                     c.outputSize, stride),
+                      std::int32_t(written))
+                << c.name << ", stride " << stride;
+            EXPECT_EQ(output, expected) << c.name << ", stride " << stride;
+        }
     }
 }
 

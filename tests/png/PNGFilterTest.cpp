@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "imaging/formats/PNGFilters.h"
@@ -65,6 +66,104 @@ TEST(PNGUnfilterRow, EveryFilterRestoresTheRowInPlace) {
             UnfilterRow(std::uint8_t(type), line.data(), prev.data(), line.data(), stride,
                         std::int32_t(line.size()));
             EXPECT_EQ(line, row) << "filter " << type << ", stride " << stride;
+        }
+    }
+}
+
+// Rows long enough for the pixel-wide loops, of every stride the reader
+// uses and lengths that end anywhere in a pixel group, restored in place
+// and into a separate target.
+TEST(PNGUnfilterRow, LongRowsOfEveryStrideRestoreTheirBytes) {
+    std::uint32_t seed = 5;
+    const auto noise = [&](std::size_t size) {
+        Bytes bytes(size);
+        for (auto& b : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            b = std::uint8_t(seed >> 24);
+        }
+        return bytes;
+    };
+    for (int stride : {1, 2, 3, 4, 6, 8}) {
+        for (std::size_t pixels : {1u, 2u, 3u, 5u, 16u, 61u}) {
+            const Bytes prev = noise(pixels * std::size_t(stride));
+            const Bytes row = noise(prev.size());
+            for (int type = 0; type <= 4; ++type) {
+                const Bytes filtered = Filter(type, row, prev, stride);
+                Bytes line = filtered;
+                UnfilterRow(std::uint8_t(type), line.data(), prev.data(), line.data(), stride,
+                            std::int32_t(line.size()));
+                EXPECT_EQ(line, row) << "in place, filter " << type << ", stride " << stride << ", "
+                                     << pixels << " pixels";
+                Bytes target(row.size(), 0xEE);
+                UnfilterRow(std::uint8_t(type), filtered.data(), prev.data(), target.data(), stride,
+                            std::int32_t(filtered.size()));
+                EXPECT_EQ(target, row) << "separate, filter " << type << ", stride " << stride
+                                       << ", " << pixels << " pixels";
+            }
+        }
+    }
+}
+
+// Unfiltering and placing in one pass gives what UnfilterRow and the
+// placement give one after the other, for every filter type.
+TEST(PNGUnfilterAndPlaceRow, GivesTheUnfilteredRowAndItsPlacedPixels) {
+    std::array<std::uint8_t, 256> gamma{};
+    for (std::size_t i = 0; i < gamma.size(); ++i) {
+        gamma[i] = std::uint8_t(255 - i / 2);
+    }
+    const struct {
+        const char* name;
+        TPlainPlacement placement;
+    } cases[] = {
+        {"gray with alpha to gray", {2, 1, false, false, nullptr}},
+        {"RGB to BGR", {3, 3, true, false, nullptr}},
+        {"RGB to BGR with gamma", {3, 3, true, false, &gamma}},
+        {"RGBA to BGRA", {4, 4, true, true, nullptr}},
+        {"RGBA to BGRA with gamma", {4, 4, true, true, &gamma}},
+        {"RGB to RGB", {3, 3, false, false, nullptr}},
+        {"RGBA to BGR", {4, 3, true, false, nullptr}},
+        {"gray", {1, 1, false, false, nullptr}},
+    };
+    std::uint32_t seed = 77;
+    for (const auto& c : cases) {
+        const TPlainPlacement& p = c.placement;
+        for (std::size_t pixels : {1u, 2u, 3u, 9u, 40u}) {
+            const std::size_t size = pixels * p.SourceStep;
+            Bytes prev(size);
+            Bytes line(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                prev[i] = std::uint8_t(seed >> 24);
+                line[i] = std::uint8_t(seed >> 16);
+            }
+            for (std::uint8_t type : {0, 1, 2, 3, 4, 9}) {
+                Bytes expectedRow(size);
+                UnfilterRow(type, line.data(), prev.data(), expectedRow.data(), p.SourceStep,
+                            std::int32_t(size));
+                Bytes expectedPixels(pixels * p.TargetStep + 1, 0xEE);
+                for (std::size_t j = 0; j < pixels; ++j) {
+                    const std::uint8_t* s = &expectedRow[j * p.SourceStep];
+                    std::uint8_t* t = &expectedPixels[j * p.TargetStep];
+                    if (p.TargetStep == 1) {
+                        t[0] = s[0];
+                        continue;
+                    }
+                    for (int k = 0; k < 3; ++k) {
+                        t[p.Reverse ? 2 - k : k] = p.Gamma ? (*p.Gamma)[s[k]] : s[k];
+                    }
+                    if (p.CopyAlpha) {
+                        t[3] = s[3];
+                    }
+                }
+                Bytes row(size, 0xEE);
+                Bytes placed(expectedPixels.size(), 0xEE);
+                UnfilterAndPlaceRow(type, line.data(), prev.data(), row.data(), std::int32_t(size),
+                                    p, placed.data());
+                EXPECT_EQ(row, expectedRow)
+                    << c.name << ", filter " << int(type) << ", " << pixels << " pixels";
+                EXPECT_EQ(placed, expectedPixels)
+                    << c.name << ", filter " << int(type) << ", " << pixels << " pixels";
+            }
         }
     }
 }

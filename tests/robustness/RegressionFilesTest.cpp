@@ -1,9 +1,12 @@
 // Inputs that once crashed or hung a reader (found by the fuzz targets),
 // kept under tests/<format>/regressions/: each loads, and decodes where the
 // format decodes lazily, or fails with one of the library's exceptions.
+// Inputs of the decoder targets, under tests/codecs/regressions/ and named
+// after their target, run through the same harness as in fuzzing.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +17,9 @@
 #include "framework/Exceptions.h"
 #include "framework/JPEGImage.h"
 #include "framework/Stream.h"
+#include "fuzz/FuzzSupport.h"
+#include "imaging/codecs/CCITTDecoder.h"
+#include "imaging/codecs/LZWDecoder.h"
 #include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"
@@ -61,6 +67,45 @@ TEST(RegressionFiles, LoadOrFailCleanly) {
             } catch (const Exception&) {
             }
         }
+    }
+}
+
+// The layout of the fax targets: options (with Force set), bit order, width.
+template <class TFaxDecoder>
+void RunFax(fuzz::TFuzzInput& Input, std::uint32_t Force) {
+    const std::uint32_t options = Input.Long() | Force;
+    const std::uint8_t flags = Input.Byte();
+    const std::uint32_t width = Input.Word();
+    TFaxDecoder decoder(options, (flags & 1) != 0, false, width);
+    fuzz::RunDecoder(decoder, Input);
+}
+
+TEST(RegressionFiles, DecoderInputsRunCleanly) {
+    const struct {
+        const char* Target;
+        std::function<void(fuzz::TFuzzInput&)> Run;
+    } targets[] = {
+        {"lzw",
+         [](fuzz::TFuzzInput& Input) {
+             TLZWDecoder decoder;
+             fuzz::RunDecoder(decoder, Input);
+         }},
+        {"ccittfax2d", [](fuzz::TFuzzInput& Input) { RunFax<TCCITTFax3Decoder>(Input, 1); }},
+        {"ccittfax4", [](fuzz::TFuzzInput& Input) { RunFax<TCCITTFax4Decoder>(Input, 0); }},
+    };
+    const fs::path folder = fs::path(CORVALA_SOURCE_DIR) / "tests" / "codecs" / "regressions";
+    ASSERT_TRUE(fs::is_directory(folder));
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().string());
+        const std::string name = entry.path().filename().string();
+        const auto target = std::find_if(
+            std::begin(targets), std::end(targets),
+            [&](const auto& t) { return name.rfind(std::string(t.Target) + "-", 0) == 0; });
+        ASSERT_NE(target, std::end(targets)) << "no decoder target for " << name;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+        fuzz::TFuzzInput input(bytes.data(), bytes.size());
+        target->Run(input);
     }
 }
 

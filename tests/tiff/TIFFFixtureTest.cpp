@@ -184,10 +184,46 @@ TEST_F(TIFFFixtures, CompressedStrips) {
             "convert BASE -alpha set -channel A -fx j/h +channel -compress zip "
             "-define tiff:predictor=2 OUT",
             0);
+    Compare("zip-predictor-rgb16-mm.tif",
+            "convert BASE -depth 16 -define tiff:endian=msb -compress zip "
+            "-define tiff:predictor=2 OUT",
+            1);
+    Compare("zip-predictor-gray16-ii.tif",
+            "convert GRAY8 -depth 16 -define tiff:endian=lsb -compress zip "
+            "-define tiff:predictor=2 OUT",
+            1);
     Compare("g3.tif", "tiffcp -c g3:1d -r 8 GRAY1 OUT", 0);
     Compare("g3-fill.tif", "tiffcp -c g3:1d:fill GRAY1 OUT", 0);
     Compare("g3-lsb.tif", "tiffcp -c g3:1d -f lsb2msb GRAY1 OUT", 0);
     Compare("jpeg.tif", "tiffcp -c jpeg -r 16 RGB OUT", 0);
+}
+
+TEST_F(TIFFFixtures, LZWStrips) {
+    Compare("lzw.tif", "tiffcp -c lzw -r 6 RGB OUT", 0);
+    Compare("lzw-mm.tif", "tiffcp -B -c lzw RGB OUT", 0);
+    Compare("lzw-predictor.tif", "tiffcp -c lzw:2 -r 6 RGB OUT", 0);
+    Compare("lzw-predictor-mm.tif", "tiffcp -B -c lzw:2 -r 5 RGB OUT", 0);
+    Compare("lzw-predictor-gray.tif", "tiffcp -c lzw:2 GRAY8 OUT", 0);
+    Compare("lzw-gray1.tif", "tiffcp -c lzw GRAY1 OUT", 0);
+    Compare("lzw-gray4.tif", "convert GRAY8 -depth 4 -compress lzw OUT", 0);
+    Compare("lzw-palette.tif", "convert BASE -colors 200 -type palette -compress lzw OUT", 0);
+    Compare("lzw-cmyk.tif", "convert BASE -colorspace cmyk -compress lzw OUT", 1);
+    Compare("lzw-predictor-rgba.tif",
+            "convert BASE -alpha set -channel A -fx i/w +channel -compress lzw "
+            "-define tiff:predictor=2 OUT",
+            0);
+    Compare("lzw-predictor-rgb16-mm.tif",
+            "convert BASE -depth 16 -define tiff:endian=msb -compress lzw "
+            "-define tiff:predictor=2 OUT",
+            1);
+    Compare("lzw-predictor-rgb16-ii.tif",
+            "convert BASE -depth 16 -define tiff:endian=lsb -compress lzw "
+            "-define tiff:predictor=2 OUT",
+            1);
+    Compare("lzw-predictor-gray16-mm.tif",
+            "convert GRAY8 -depth 16 -define tiff:endian=msb -compress lzw "
+            "-define tiff:predictor=2 OUT",
+            1);
 }
 
 TEST_F(TIFFFixtures, DeflateUnderItsOtherCode) {
@@ -214,6 +250,17 @@ TEST_F(TIFFFixtures, JPEGChecks) {
     EXPECT_EQ(LoadError(wrongRows), "EGraphicCompression: Improper JPEG strip/tile size.");
 }
 
+TEST_F(TIFFFixtures, TwoDimensionalFaxStrips) {
+    Compare("g4.tif", "tiffcp -c g4 GRAY1 OUT", 0);
+    Compare("g4-strips.tif", "tiffcp -c g4 -r 5 GRAY1 OUT", 0);
+    Compare("g4-lsb.tif", "tiffcp -c g4 -f lsb2msb -r 7 GRAY1 OUT", 0);
+    Compare("g4-mm.tif", "tiffcp -B -c g4 GRAY1 OUT", 0);
+    Compare("g3-2d.tif", "tiffcp -c g3:2d -r 8 GRAY1 OUT", 0);
+    Compare("g3-2d-fill.tif", "tiffcp -c g3:2d:fill GRAY1 OUT", 0);
+    Compare("g3-2d-lsb.tif", "tiffcp -c g3:2d -f lsb2msb GRAY1 OUT", 0);
+    Compare("g3-2d-fill-lsb.tif", "tiffcp -c g3:2d:fill -f lsb2msb -r 9 GRAY1 OUT", 0);
+}
+
 // Tiles (the image is 37 x 23, so the right and bottom tiles are cropped),
 // planar data and BigTIFF, with the codecs of the strips.
 TEST_F(TIFFFixtures, TilesPlanesAndBigTIFF) {
@@ -221,9 +268,16 @@ TEST_F(TIFFFixtures, TilesPlanesAndBigTIFF) {
         {"tile.tif", "tiffcp -t -w 16 -l 16 RGB OUT", 0},
         {"tile-packbits.tif", "tiffcp -c packbits -t -w 16 -l 16 RGB OUT", 0},
         {"tile-zip.tif", "tiffcp -c zip:2 -t -w 16 -l 32 RGB OUT", 0},
+        {"tile-lzw.tif", "tiffcp -c lzw:2 -t -w 16 -l 16 RGB OUT", 0},
+        {"tile-lzw-gray16.tif",
+         "convert GRAY8 -depth 16 -compress lzw -define tiff:predictor=2 "
+         "-define tiff:tile-geometry=32x16 OUT",
+         1},
         {"tile-jpeg.tif", "tiffcp -c jpeg -t -w 16 -l 16 RGB OUT", 0},
         {"tile-gray1.tif", "tiffcp -t -w 16 -l 16 GRAY1 OUT", 0},
         {"tile-g3.tif", "tiffcp -c g3:1d -t -w 16 -l 16 GRAY1 OUT", 0},
+        {"tile-g3-2d.tif", "tiffcp -c g3:2d -t -w 16 -l 16 GRAY1 OUT", 0},
+        {"tile-g4.tif", "tiffcp -c g4 -t -w 32 -l 16 GRAY1 OUT", 0},
         {"tile-planar.tif", "tiffcp -p separate -t -w 16 -l 16 RGB OUT", 0},
         {"tile-mm.tif", "tiffcp -B -c zip -t -w 32 -l 16 GRAY8 OUT", 0},
         {"planar.tif", "tiffcp -p separate RGB OUT", 0},
@@ -328,7 +382,7 @@ TEST_F(TIFFFixtures, RefusedSchemes) {
     const std::string refused =
         "EInvalidGraphic: Cannot load image. The compression scheme is not supported for "
         "TIF/TIFF files.";
-    for (const char* option : {"lzw", "g4", "g3:2d"}) {
+    for (const char* option : {"zstd", "lzma", "jbig"}) {
         SCOPED_TRACE(option);
         ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " " + Path("gray1.tif") + " " +
                                Path("refused.tif")));

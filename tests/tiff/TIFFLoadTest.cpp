@@ -5,6 +5,7 @@
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
 #include "imaging/formats/TIFFGraphic.h"
+#include "tests/codecs/LZWTestEncoder.h"
 #include "tests/tiff/TIFFBuilder.h"
 #include "tests/tiff/TIFFTestSupport.h"
 
@@ -67,6 +68,15 @@ std::vector<int> FirstColumnGray(const TBitmap& Bitmap) {
     return column;
 }
 
+std::vector<int> FirstRowGray(const TBitmap& Bitmap) {
+    const auto rgb = BitmapRGB(Bitmap);
+    std::vector<int> row;
+    for (std::int32_t x = 0; x < Bitmap.Width(); ++x) {
+        row.push_back(rgb[std::size_t(x) * 3]);
+    }
+    return row;
+}
+
 TEST(TIFFLoad, StripsWithAShortLastStripAndSharedRowsPerStrip) {
     for (bool motorola : {false, true}) {
         TTIFFBuilder b(motorola);
@@ -108,7 +118,9 @@ TEST(TIFFLoad, ProgressFollowsTheLoadSequence) {
 
 TEST(TIFFLoad, RefusedCompressionsStillEndTheProgress) {
     const std::pair<std::uint32_t, const char*> refused[] = {
-        {5, "LZW"}, {4, "Group 4"}, {6, "old JPEG"}, {32766, "NeXT"}, {99, "unknown"},
+        {6, "old JPEG"},
+        {32766, "NeXT"},
+        {99, "unknown"},
     };
     for (const auto& [compression, name] : refused) {
         SCOPED_TRACE(name);
@@ -120,11 +132,14 @@ TEST(TIFFLoad, RefusedCompressionsStillEndTheProgress) {
         EXPECT_EQ(result.Progress.front().Message, "Preparing...");
         EXPECT_EQ(result.Progress.back().Stage, psEnding);
     }
-    // Two-dimensional and uncompressed-mode fax data are refused too.
-    for (std::uint32_t options : {1u, 2u}) {
-        TTIFFBuilder b;
-        b.Basic(8, 2, 1, 1, 0, 3).Long(292, options).Strips({std::vector<std::uint8_t>(4)});
-        EXPECT_EQ(Load(b.Build()).Error, std::string("EInvalidGraphic: ") + NotSupported);
+    // Fax data that may hold uncompressed-mode lines is refused too.
+    for (const auto& [compression, tag] :
+         {std::pair<std::uint32_t, std::uint16_t>{3, 292}, {4, 293}}) {
+        for (std::uint32_t options : {2u, 3u}) {
+            TTIFFBuilder b;
+            b.Basic(8, 2, 1, 1, 0, compression).Long(tag, options).Strips({{0, 1}});
+            EXPECT_EQ(Load(b.Build()).Error, std::string("EInvalidGraphic: ") + NotSupported);
+        }
     }
 }
 
@@ -280,6 +295,101 @@ TEST(TIFFLoad, PredictorOnlyWithDictionaryCodecs) {
     wide.Basic(2, 1, 16, 1, 1, 8).Short(317, 2).Strips({StoredDeflate({0x10, 0xF0, 0x00, 0x20})});
     EXPECT_EQ(FirstColumnGray(*LoadTIFF(wide.Build())), (std::vector<int>{16}));
     EXPECT_EQ(BitmapRGB(*LoadTIFF(wide.Build()))[3], (0x1110 * 255 / 65535));
+}
+
+TEST(TIFFLoad, DamagedLZWStripsKeepWhatWasDecodedAndShowWhiteAfter) {
+    using testing::TLZWTestEncoder;
+    const auto lzw = [](const std::vector<std::uint8_t>& Data) {
+        return TLZWTestEncoder().Encode(Data);
+    };
+    // The first bytes of the data only, without an end code.
+    const auto cut = [](std::vector<std::uint8_t> Data, std::size_t Size) {
+        Data.resize(Size);
+        return TLZWTestEncoder({.EndWithEndOfInformation = false}).Encode(Data);
+    };
+    const std::vector<std::uint8_t> badCode = {0x80, 0x4B, 0x00};  // ClearCode, 300
+    struct TCase {
+        const char* Name;
+        std::uint32_t Photometric;
+        std::vector<std::vector<std::uint8_t>> Strips;  // two rows of 3 pixels each
+        std::vector<std::uint8_t> Expected;             // gray values
+    };
+    const auto rows = GrayRows(3, 1, 4);  // 10 10 10, 20 20 20, 30 .., 40 ..
+    const std::vector<std::uint8_t> first(rows.begin(), rows.begin() + 6);
+    const std::vector<std::uint8_t> second(rows.begin() + 6, rows.end());
+    const TCase cases[] = {
+        {"whole", 1, {lzw(first), lzw(second)}, rows},
+        {"second strip cut in its second row",
+         1,
+         {lzw(first), cut(second, 4)},
+         {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 255, 255}},
+        {"first strip cut after its first row",
+         1,
+         {cut(first, 3), lzw(second)},
+         {10, 10, 10, 255, 255, 255, 30, 30, 30, 40, 40, 40}},
+        {"a code the table cannot hold",
+         1,
+         {badCode, lzw(second)},
+         {255, 255, 255, 255, 255, 255, 30, 30, 30, 40, 40, 40}},
+        {"white of min-is-white data", 0, {lzw(first), cut(second, 1)}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTIFFBuilder b;
+        b.Basic(3, 4, 8, 1, c.Photometric, 5).Short(278, 2).Strips(c.Strips);
+        const auto result = Load(b.Build());
+        ASSERT_EQ(result.Error, "");
+        const auto rgb = BitmapRGB(*result.Graphic);
+        std::vector<std::uint8_t> gray;
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            gray.push_back(rgb[i]);
+        }
+        if (c.Photometric == 0) {
+            // Inverted gray; what the data did not supply is white as well.
+            EXPECT_EQ(gray, (std::vector<std::uint8_t>{245, 245, 245, 235, 235, 235, 225, 255, 255,
+                                                       255, 255, 255}));
+        } else {
+            EXPECT_EQ(gray, c.Expected);
+        }
+    }
+}
+
+TEST(TIFFLoad, LZWRowsWithThePredictorCutInsideARow) {
+    // RGB, 3 pixels per row, differenced: the third pixel of the second row
+    // is missing and shows white; the first two are summed as usual.
+    const std::vector<std::uint8_t> rows = {10, 20, 30, 1, 2, 3, 1, 1, 1,
+                                            50, 60, 70, 5, 5, 5, 9, 9, 9};
+    std::vector<std::uint8_t> data(rows.begin(), rows.begin() + 16);
+    const auto packed = testing::TLZWTestEncoder({.EndWithEndOfInformation = false}).Encode(data);
+    for (bool motorola : {false, true}) {
+        TTIFFBuilder b(motorola);
+        b.Basic(3, 2, 8, 3, 2, 5).Short(317, 2).Strips({packed});
+        EXPECT_EQ(BitmapRGB(*LoadTIFF(b.Build())),
+                  (std::vector<std::uint8_t>{10, 20, 30, 11, 22, 33, 12, 23, 34, 50, 60, 70, 55, 65,
+                                             75, 255, 255, 255}));
+    }
+}
+
+TEST(TIFFLoad, SixteenBitPredictorSumsWholeSamplesInFileOrder) {
+    // Gray 16-bit, 3 pixels: 0xF0F0, +0x1F20, +0x7070 give 0xF0F0, 0x1010
+    // (the low bytes carry into the high ones) and 0x8080; reduced to 8 bits
+    // 240, 16 and 128.
+    for (bool motorola : {false, true}) {
+        SCOPED_TRACE(motorola);
+        const auto word = [motorola](std::uint16_t Value) {
+            return motorola
+                       ? std::vector<std::uint8_t>{std::uint8_t(Value >> 8), std::uint8_t(Value)}
+                       : std::vector<std::uint8_t>{std::uint8_t(Value), std::uint8_t(Value >> 8)};
+        };
+        std::vector<std::uint8_t> row;
+        for (std::uint16_t value : {0xF0F0, 0x1F20, 0x7070}) {
+            const auto bytes = word(value);
+            row.insert(row.end(), bytes.begin(), bytes.end());
+        }
+        TTIFFBuilder b(motorola);
+        b.Basic(3, 1, 16, 1, 1, 5).Short(317, 2).Strips({testing::TLZWTestEncoder().Encode(row)});
+        EXPECT_EQ(FirstRowGray(*LoadTIFF(b.Build())), (std::vector<int>{240, 16, 128}));
+    }
 }
 
 TEST(TIFFLoad, ModifiedHuffmanStrips) {

@@ -29,6 +29,9 @@ TEST(TIFFReference, SharedTestFilesMatchAnIndependentReader) {
         {"quad-jpeg.tif", 3},
         {"g3test.tif", 0},
         {"fax2d.tif", 0},
+        {"quad-lzw.tif", 0},
+        {"quad-tile.tif", 0},
+        {"oxford.tif", 0},
 
         {"depth/flower-minisblack-06.tif", 1},
         {"depth/flower-minisblack-10.tif", 1},
@@ -76,13 +79,47 @@ TEST(TIFFReference, SharedTestFilesMatchAnIndependentReader) {
     }
 }
 
-// Uncompressed YCbCr with 2 x 1 subsampling, from a camera. ImageMagick
-// takes its samples as they lie; libtiff's RGBA interface upsamples them.
+// YCbCr with 2 x 1 subsampling from a camera (uncompressed) and with 2 x 2
+// (LZW). ImageMagick takes their samples as they lie; libtiff's RGBA
+// interface upsamples them.
 TEST(TIFFReference, SubsampledYCbCrMatchesLibtiff) {
-    const std::string path = TestDataTIFF("dscf0013.tif");
-    const auto expected = LibtiffRGB(path);
-    ASSERT_FALSE(expected.empty());
-    EXPECT_LE(MaxDifference(BitmapRGB(*LoadTIFF(path)), expected), 1);
+    for (const char* file : {"dscf0013.tif", "ycbcr-cat.tif"}) {
+        SCOPED_TRACE(file);
+        const std::string path = TestDataTIFF(file);
+        const auto expected = LibtiffRGB(path);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_LE(MaxDifference(BitmapRGB(*LoadTIFF(path)), expected), 1);
+    }
+}
+
+// The shared LZW files load exactly as libtiff's uncompressed copies of
+// them, whatever else their pixels need (strike.tif holds associated alpha).
+TEST(TIFFReference, SharedLZWFilesDecodeAsTheirUncompressedCopies) {
+    TTempFolder folder;
+    for (const char* file : {"quad-lzw.tif", "strike.tif"}) {
+        SCOPED_TRACE(file);
+        const std::string copy = folder.Path(std::string("none-") + file);
+        ASSERT_TRUE(RunCommand("tiffcp -c none " + TestDataTIFF(file) + " " + copy));
+        EXPECT_EQ(BitmapRGB(*LoadTIFF(TestDataTIFF(file))), BitmapRGB(*LoadTIFF(copy)));
+    }
+}
+
+// The shared fax pages recoded by tiffcp in two dimensions (Group 4, and
+// Group 3 with two-dimensional lines, fill bits and either fill order).
+TEST(TIFFReference, SharedFaxPagesInTwoDimensions) {
+    TTempFolder folder;
+    for (const char* file : {"fax2d.tif", "g3test.tif"}) {
+        for (const char* options :
+             {"-c g4", "-c g4 -r 64 -f lsb2msb", "-c g3:2d", "-c g3:2d:fill -f lsb2msb -r 100"}) {
+            SCOPED_TRACE(std::string(file) + " " + options);
+            const std::string copy = folder.Path("recoded.tif");
+            ASSERT_TRUE(RunCommand(std::string("tiffcp ") + options + " " + TestDataTIFF(file) +
+                                   " " + copy));
+            const auto expected = ReferenceRGB(copy);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(MaxDifference(BitmapRGB(*LoadTIFF(copy)), expected), 0);
+        }
+    }
 }
 
 // ThunderScan: libtiff drops a run that ends exactly at the end of a row
