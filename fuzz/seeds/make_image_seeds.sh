@@ -53,6 +53,20 @@ tiffcp -p separate -t -w 16 -l 16 rgb.tif "$out/rgbplanar-tiles.tif"
 tiffcp -c g3 -t -w 16 -l 16 mono.tif "$out/mono-tiles-g3.tif"
 tiffcp -8 rgb.tif "$out/big-ii.tif"
 tiffcp -8 -B -c zip -t -w 16 -l 16 rgb.tif "$out/big-mm-tiles.tif"
+cp rgb.tif oriented.tif && tiffset -s 274 6 oriented.tif && tiffcp -8 oriented.tif "$out/big-orientation.tif"
+convert rgb.tif -colorspace Lab "$out/lab.tif"
+convert rgb.tif -alpha set -channel A -fx i/w +channel -colorspace Lab "$out/lab-alpha.tif"
+convert rgb.tif -alpha set -channel A -fx i/w +channel -colorspace Lab -depth 16 -compress zip \
+  "$out/lab16-alpha.tif"
+# Files as other writers leave them (the reader's table of variants).
+mkdir variants
+/usr/bin/python3 "$here/../../tests/tiff/tiff_variants.py" write variants
+for v in jpeg-cmyk-adobe ycbcr-2x2-position2 ycbcr-4x2-position1 old-jpeg-strip \
+         old-jpeg-interchange jpeg-no-tables compression-absent packbits-predictor tiles-17x13 \
+         float16-mm descriptive-tags extra-unspecified counts-missing rows-per-strip-0 palette2 \
+         mono-fillorder2-packbits; do
+  cp "variants/odd-$v.tif" "$out/"
+done
 tiffcp -c jpeg:r rgb.tif "$out/rgb-jpeg_rgb.tif"
 tiffcp -c jpeg cmyk.tif "$out/cmyk-jpeg.tif"
 tiffcp -c jpeg -t -w 16 -l 16 gray.tif "$out/gray-tiles-jpeg.tif"

@@ -86,9 +86,10 @@ bool ReadsOwnBitOrder(TCompressionKind Kind) {
     }
 }
 
-// The predictors belong to the dictionary codecs.
+// The predictors are undone on every compressed block; uncompressed data is
+// taken as stored.
 bool TakesPredictor(TCompressionKind Kind) {
-    return Kind == ckLZW || Kind == ckDeflate;
+    return Kind != ckNone;
 }
 
 [[noreturn]] void RaiseInvalid() {
@@ -130,8 +131,8 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
     std::vector<std::uint64_t> offsets;
     std::vector<std::uint64_t> counts;
     if (wholeStream) {
-        offsets = {TagNumber(tifftag::JPEGInterchangeFormat, 0)};
-        counts = {TagNumber(tifftag::JPEGInterchangeFormatLength, 0)};
+        offsets = {FWholeStreamOffset};
+        counts = {FWholeStreamSize};
     } else {
         std::size_t index = 0;
         const bool tileTags = LocateTag(tifftag::TileOffsets, index);
@@ -308,9 +309,11 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
     std::vector<std::vector<std::uint8_t>> band(planes);
     std::vector<std::uint8_t> block;
     std::vector<std::uint8_t> unpacked;
+    std::vector<std::uint16_t> wide;
     std::vector<std::uint8_t> canonical;
     if (!plan.PassThrough) {
         unpacked.resize(std::size_t(width) * plan.StoredSamples);
+        wide.resize(plan.AssociatedAlpha ? std::size_t(width) * plan.StoredSamples : 0);
         canonical.resize(std::size_t(width) * plan.OutSamples + 16);
     }
 
@@ -361,7 +364,7 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
             const std::uint8_t* source = band[0].data() + j * planeRowBytes;
             if (!plan.PassThrough) {
                 ComposeRow(band, std::size_t(j * planeRowBytes), std::size_t(planeRowBytes), coding,
-                           unpacked, canonical);
+                           unpacked, wide, canonical);
                 source = canonical.data();
             }
             // Rows are converted in a buffer wide enough for any pixel the
@@ -385,6 +388,7 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
 void TTIFFGraphic::ComposeRow(const std::vector<std::vector<std::uint8_t>>& Band,
                               std::size_t RowStart, std::size_t RowBytes,
                               const TSampleCoding& Coding, std::vector<std::uint8_t>& Unpacked,
+                              std::vector<std::uint16_t>& Wide,
                               std::vector<std::uint8_t>& Out) const {
     const TTIFFSamplePlan& plan = FPlan;
     const std::size_t width = Properties.ImageWidth;
@@ -412,8 +416,19 @@ void TTIFFGraphic::ComposeRow(const std::vector<std::vector<std::uint8_t>>& Band
         }
         return;
     }
+    const bool hasAlpha = plan.AlphaSample >= 0 && std::size_t(plan.AlphaSample) < samples;
+    // Premultiplied samples wider than a byte are divided at their own
+    // precision: divided after the reduction, small alphas would magnify its
+    // rounding.
+    const bool divideWide = plan.AssociatedAlpha && hasAlpha && Coding.Bits > 8 &&
+                            plan.Model != cmIndexed && plan.Model != cmCIELab;
     for (std::size_t p = 0; p < planes; ++p) {
         const std::uint8_t* row = Band[p].data() + RowStart;
+        if (divideWide) {
+            SamplesTo16(row, RowBytes, width * planeSamples, Coding,
+                        Wide.data() + p * width * planeSamples);
+            continue;
+        }
         std::uint8_t* out = Unpacked.data() + p * width * planeSamples;
         if (plan.Model == cmIndexed) {
             for (std::size_t x = 0; x < width * planeSamples; ++x) {
@@ -428,19 +443,33 @@ void TTIFFGraphic::ComposeRow(const std::vector<std::vector<std::uint8_t>>& Band
         SamplesTo8(row, RowBytes, width * planeSamples, Coding, std::uint32_t(planeSamples), mask,
                    out);
     }
-    const auto sample = [&](std::size_t x, std::size_t k) {
-        return planes > 1 ? Unpacked[k * width + x] : Unpacked[x * samples + k];
+    const auto at = [&](std::size_t x, std::size_t k) {
+        return planes > 1 ? k * width + x : x * samples + k;
     };
     const std::size_t colors = plan.ColorSamples;
     // Only RGBA output carries alpha; other models draw without it (and a
     // premultiplied one is still divided out).
     const bool alpha = plan.Model == cmRGBA;
-    const bool hasAlpha = plan.AlphaSample >= 0 && std::size_t(plan.AlphaSample) < samples;
+    const std::size_t alphaIndex = hasAlpha ? std::size_t(plan.AlphaSample) : 0;
     std::uint8_t* out = Out.data();
     for (std::size_t x = 0; x < width; ++x) {
-        const std::uint8_t a = hasAlpha ? sample(x, std::size_t(plan.AlphaSample)) : 255;
+        std::uint8_t a = 255;
+        if (hasAlpha) {
+            a = divideWide ? Level16To8(Wide[at(x, alphaIndex)], Coding)
+                           : Unpacked[at(x, alphaIndex)];
+        }
         const auto color = [&](std::size_t k) -> std::uint8_t {
-            const std::uint8_t c = sample(x, k);
+            if (divideWide) {
+                const std::uint32_t wideAlpha = Wide[at(x, alphaIndex)];
+                const std::uint32_t c = Wide[at(x, k)];
+                if (wideAlpha == 0) {
+                    return 0;
+                }
+                return Level16To8(std::uint16_t(std::min<std::uint32_t>(
+                                      65535, (c * 65535 + wideAlpha / 2) / wideAlpha)),
+                                  Coding);
+            }
+            const std::uint8_t c = Unpacked[at(x, k)];
             if (!plan.AssociatedAlpha || a == 255) {
                 return c;
             }

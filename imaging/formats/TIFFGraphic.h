@@ -133,9 +133,15 @@ class TTIFFGraphic : public TImageGraphic {
     void ReadBlocks(TStream& Stream);
     // Turns the row at RowStart of every plane of Band into 8-bit samples of
     // the plan's output layout in Out.
+    // Wide holds the 16-bit levels of premultiplied samples wider than 8 bits.
     void ComposeRow(const std::vector<std::vector<std::uint8_t>>& Band, std::size_t RowStart,
                     std::size_t RowBytes, const TSampleCoding& Coding,
-                    std::vector<std::uint8_t>& Unpacked, std::vector<std::uint8_t>& Out) const;
+                    std::vector<std::uint8_t>& Unpacked, std::vector<std::uint16_t>& Wide,
+                    std::vector<std::uint8_t>& Out) const;
+    // Old-style JPEG: whether a complete JPEG stream starts at Offset, and
+    // where the file's stream lies (JPEGInterchangeFormat, or the strips).
+    bool StartsJPEGStream(std::uint64_t Offset) const;
+    bool LocateWholeJPEGStream();
 
     std::vector<TDirectoryEntry> FDirectoryEntries;
     std::vector<TEntryData> FEntryData;
@@ -146,6 +152,10 @@ class TTIFFGraphic : public TImageGraphic {
     // The JPEG decoder of the current load, when there is one (owned by
     // Decoder); it is told the size of every block.
     TTIFFJPEGDecoder* FJPEG = nullptr;
+    // The complete stream of an old-style JPEG file (size 0: up to the next
+    // block or the end of the file).
+    std::uint64_t FWholeStreamOffset = 0;
+    std::uint64_t FWholeStreamSize = 0;
     std::vector<std::uint16_t> FColorMapValues;
     std::uint32_t FChromaPositioning = 1;
     TFloatArray FChromaWeights;

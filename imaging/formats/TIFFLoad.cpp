@@ -251,6 +251,46 @@ void TTIFFGraphic::LoadPalette(TStream& Stream) {
     }
 }
 
+bool TTIFFGraphic::StartsJPEGStream(std::uint64_t Offset) const {
+    const std::int64_t size = SourceStream->Size() - StreamBase;
+    if (Offset == 0 || size < 2 || Offset > std::uint64_t(size - 2)) {
+        return false;
+    }
+    std::uint8_t marker[2] = {};
+    ReadAt(Offset, marker, 2);
+    return marker[0] == 0xFF && marker[1] == 0xD8;
+}
+
+bool TTIFFGraphic::LocateWholeJPEGStream() {
+    std::size_t index = 0;
+    if (LocateTag(tifftag::JPEGInterchangeFormat, index)) {
+        const std::uint64_t start = TagNumber(tifftag::JPEGInterchangeFormat, 0);
+        if (StartsJPEGStream(start)) {
+            FWholeStreamOffset = start;
+            FWholeStreamSize = TagNumber(tifftag::JPEGInterchangeFormatLength, 0);
+            return true;
+        }
+    }
+    // Without the tag, the strips may hold the stream: it then runs on
+    // through the strips that follow one another in the file.
+    const std::vector<std::uint64_t> offsets = TagLongs64(tifftag::StripOffsets);
+    const std::vector<std::uint64_t> counts = TagLongs64(tifftag::StripByteCounts);
+    if (offsets.empty() || !StartsJPEGStream(offsets[0])) {
+        return false;
+    }
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t end = offsets[0];
+    for (std::size_t i = 0;
+         i < offsets.size() && i < counts.size() && offsets[i] == end && counts[i] <= most - end;
+         ++i) {
+        end += counts[i];
+    }
+    FWholeStreamOffset = offsets[0];
+    // No byte count: the stream is taken to the next block or the file's end.
+    FWholeStreamSize = end - offsets[0];
+    return true;
+}
+
 void TTIFFGraphic::CreateDecoder() {
     const bool reversed = (Properties.Flags & sfLowBitFirst) != 0;
     // Row-based codecs work on the rows of a block: a tile's are narrower.
@@ -303,17 +343,9 @@ void TTIFFGraphic::CreateDecoder() {
             break;
         }
         case ckOldJPEG: {
-            // Only files that hold one complete JPEG stream can be read:
+            // Only files that hold one complete JPEG stream can be read;
             // older ones spread the tables over tags of their own.
-            std::size_t index = 0;
-            std::uint8_t marker[2] = {};
-            const std::uint64_t start = TagNumber(tifftag::JPEGInterchangeFormat, 0);
-            if (!LocateTag(tifftag::JPEGInterchangeFormat, index) || start == 0 ||
-                std::int64_t(start) > SourceStream->Size() - StreamBase - 2) {
-                RefuseCompression();
-            }
-            ReadAt(start, marker, 2);
-            if (marker[0] != 0xFF || marker[1] != 0xD8) {
+            if (!LocateWholeJPEGStream()) {
                 RefuseCompression();
             }
             Properties.JpegTableData.clear();
@@ -338,6 +370,12 @@ void TTIFFGraphic::ReadFromStream(TStream& Stream) {
     TLoadGuard guard(*this);
     StartPreparing(0);
     ReadDirectory(Stream, FFirstDirectory);
+    // A directory without Compression holds uncompressed data, the TIFF
+    // default.
+    std::size_t compression = 0;
+    if (!LocateTag(tifftag::Compression, compression)) {
+        Properties.CompressionKind = ckNone;
+    }
 
     PlanSamples();
     SetUpColorManager();

@@ -248,6 +248,43 @@ void SamplesTo8(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
     }
 }
 
+void SamplesTo16(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
+                 const TSampleCoding& Coding, std::uint16_t* Out) {
+    const std::uint32_t bits = Coding.Bits;
+    if (bits == 0 || bits > 64) {
+        std::fill(Out, Out + Count, 0);
+        return;
+    }
+    const std::uint64_t top = std::uint64_t(1) << (bits - 1);
+    const std::uint64_t max = bits == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits) - 1;
+    const bool isSigned = Coding.Format == TSampleFormat::Signed;
+    for (std::size_t i = 0; i < Count; ++i) {
+        std::uint64_t v = RawSample(Row, RowSize, i, Coding);
+        if (Coding.Format == TSampleFormat::Float) {
+            const double unit = FloatValue(v, bits);
+            Out[i] = !(unit > 0) ? 0 : unit >= 1 ? 65535 : std::uint16_t(std::lround(unit * 65535));
+            continue;
+        }
+        if (isSigned && bits > 8) {
+            v ^= top;
+        }
+        if (bits == 16) {
+            Out[i] = std::uint16_t(v);
+        } else if (bits <= 32) {
+            Out[i] = std::uint16_t((v * 65535 + max / 2) / max);
+        } else {
+            Out[i] = std::uint16_t(v >> (bits - 16));
+        }
+    }
+}
+
+std::uint8_t Level16To8(std::uint16_t Level, const TSampleCoding& Coding) {
+    if (Coding.Bits == 16 && Coding.Format != TSampleFormat::Float) {
+        return std::uint8_t(Level * 255u / 65535u);
+    }
+    return std::uint8_t((Level * 255u + 32767u) / 65535u);
+}
+
 std::uint32_t SampleIndex(const std::uint8_t* Row, std::size_t RowSize, std::size_t Index,
                           const TSampleCoding& Coding) {
     return std::uint32_t(RawSample(Row, RowSize, Index, Coding));

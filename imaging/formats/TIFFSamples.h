@@ -52,6 +52,17 @@ void SamplesTo8(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
                 const TSampleCoding& Coding, std::uint32_t Samples, std::uint32_t TopBitsMask,
                 std::uint8_t* Out);
 
+// Unpacks Count samples into 16-bit levels (0..65535), scaled as SamplesTo8
+// scales them to 8 bits, for work that needs the stored precision (colors
+// premultiplied by alpha are divided before they are reduced).
+void SamplesTo16(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
+                 const TSampleCoding& Coding, std::uint16_t* Out);
+
+// A level of SamplesTo16 brought to 8 bits as SamplesTo8 brings a sample of
+// that coding: 16-bit samples truncated like the color manager's, others
+// rounded.
+std::uint8_t Level16To8(std::uint16_t Level, const TSampleCoding& Coding);
+
 // A palette index of up to 16 bits, unscaled.
 std::uint32_t SampleIndex(const std::uint8_t* Row, std::size_t RowSize, std::size_t Index,
                           const TSampleCoding& Coding);

@@ -343,11 +343,15 @@ TEST_F(TIFFFixtures, AlphaAndExtraSamples) {
          "convert BASE -alpha set -channel A -fx 0.2+i/w/2 +channel -define tiff:alpha=associated "
          "-compress none OUT",
          1},
-        // Colors divided by a small alpha after their reduction to 8 bits.
+        // Colors divided by a small alpha at 16 bits, then reduced.
         {"associated16.tif",
          "convert BASE -alpha set -channel A -fx 0.2+i/w/2 +channel -depth 16 -define "
          "tiff:alpha=associated -compress none OUT",
-         5},
+         1},
+        {"associated16-planar.tif",
+         "convert BASE -alpha set -channel A -fx 0.05+i/w/2 +channel -depth 16 -define "
+         "tiff:alpha=associated -interlace plane -compress zip OUT",
+         1},
     });
 }
 
@@ -378,15 +382,23 @@ TEST_F(TIFFFixtures, DeepAndFloatingPointSamples) {
     });
 }
 
+// What is still refused says so: ZSTD, LZMA, JBIG and WebP as tiffcp writes
+// them, SGILog (the shared LogLuv pictures) and old-style JPEG whose tables
+// lie in tags of their own.
 TEST_F(TIFFFixtures, RefusedSchemes) {
     const std::string refused =
         "EInvalidGraphic: Cannot load image. The compression scheme is not supported for "
         "TIF/TIFF files.";
-    for (const char* option : {"zstd", "lzma", "jbig"}) {
+    for (const char* option : {"zstd", "lzma", "jbig", "webp"}) {
         SCOPED_TRACE(option);
-        ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " " + Path("gray1.tif") + " " +
+        const std::string source = Path(std::string(option) == "webp" ? "rgb8.tif" : "gray1.tif");
+        ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " " + source + " " +
                                Path("refused.tif")));
         EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
+    }
+    for (const char* file : {"off_l16.tif", "off_luv24.tif", "off_luv32.tif", "zackthecat.tif"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(LoadError(ReadFileBytes(TestDataTIFF(file))), refused);
     }
 }
 

@@ -269,26 +269,26 @@ std::vector<std::uint8_t> StoredDeflate(const std::vector<std::uint8_t>& Data) {
     return out;
 }
 
-// The predictor belongs to the dictionary codecs (deflate, LZW), as libtiff
-// has it: uncompressed and PackBits data are taken as they are.
-TEST(TIFFLoad, PredictorOnlyWithDictionaryCodecs) {
+// The predictor is undone after every codec, PackBits as much as deflate;
+// uncompressed data is taken as it is.
+TEST(TIFFLoad, PredictorOnlyWithCompression) {
     // Rows of 3 RGB pixels: 10,20,30, 1,2,3, 1,1,1.
     const std::vector<std::uint8_t> row = {10, 20, 30, 1, 2, 3, 1, 1, 1};
-    TTIFFBuilder predicted;
-    predicted.Basic(3, 1, 8, 3, 2, 8).Short(317, 2).Strips({StoredDeflate(row)});
-    EXPECT_EQ(BitmapRGB(*LoadTIFF(predicted.Build())),
-              (std::vector<std::uint8_t>{10, 20, 30, 11, 22, 33, 12, 23, 34}));
+    const std::vector<std::uint8_t> summed = {10, 20, 30, 11, 22, 33, 12, 23, 34};
+    TTIFFBuilder deflated;
+    deflated.Basic(3, 1, 8, 3, 2, 8).Short(317, 2).Strips({StoredDeflate(row)});
+    EXPECT_EQ(BitmapRGB(*LoadTIFF(deflated.Build())), summed);
     std::vector<std::uint8_t> packed = {8};
     packed.insert(packed.end(), row.begin(), row.end());
     TTIFFBuilder packbits;
     packbits.Basic(3, 1, 8, 3, 2, 32773).Short(317, 2).Strips({packed});
-    EXPECT_EQ(BitmapRGB(*LoadTIFF(packbits.Build())), row);
+    EXPECT_EQ(BitmapRGB(*LoadTIFF(packbits.Build())), summed);
     TTIFFBuilder plain;
     plain.Basic(3, 1, 8, 3, 2).Short(317, 2).Strips({row});
     EXPECT_EQ(BitmapRGB(*LoadTIFF(plain.Build())), row);
     // One pixel wide: nothing to accumulate.
     TTIFFBuilder narrow;
-    narrow.Basic(1, 2, 8, 1, 1, 8).Short(317, 2).Strips({StoredDeflate({50, 60})});
+    narrow.Basic(1, 2, 8, 1, 1, 32773).Short(317, 2).Strips({{1, 50, 60}});
     EXPECT_EQ(FirstColumnGray(*LoadTIFF(narrow.Build())), (std::vector<int>{50, 60}));
     // 16-bit samples accumulate as 16-bit numbers, in the file's byte order.
     TTIFFBuilder wide(true);
