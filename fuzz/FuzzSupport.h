@@ -38,9 +38,35 @@ class TFuzzInput {
     std::size_t pos_ = 0;
 };
 
+// Images above this many pixels (256 x 256) are only read up to their
+// header: a few kilobytes that declare a large picture spend the run
+// converting rows of missing data, the same path again and again (on the
+// TIFF corpus, capping made a pass three times as fast). Large images and
+// the size limits have tests of their own.
+constexpr std::uint64_t MaxFuzzPixels = 1u << 16;
+
+// Whether the header declares a picture small enough to load in full.
+template <class TReader>
+bool SmallEnoughToLoad(const std::uint8_t* Data, std::size_t Size) {
+    TMemoryStream stream(Data, Size);
+    TReader reader;
+    try {
+        if (!reader.ReadProperties(stream, 0)) {
+            return true;  // the load fails on its own, as it should
+        }
+    } catch (const Exception&) {
+        return true;
+    }
+    return std::uint64_t(reader.Properties.ImageWidth) * reader.Properties.ImageHeight <=
+           MaxFuzzPixels;
+}
+
 // Loads the whole input with a reader; a Corvala exception is a clean failure.
 template <class TReader>
 void LoadReader(const std::uint8_t* Data, std::size_t Size) {
+    if (!SmallEnoughToLoad<TReader>(Data, Size)) {
+        return;
+    }
     TMemoryStream stream(Data, Size);
     TReader reader;
     try {

@@ -74,6 +74,9 @@ std::vector<std::uint8_t> FirstImageDataRun(const std::uint8_t* data, std::size_
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (!corvala::fuzz::SmallEnoughToLoad<corvala::TPNGGraphic>(data, size)) {
+        return 0;
+    }
     TLoad oneCall;
     Load(data, size, oneCall, true);
     TLoad byChunks;
