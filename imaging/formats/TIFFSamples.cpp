@@ -72,6 +72,52 @@ std::uint64_t RawSample(const std::uint8_t* Row, std::size_t RowSize, std::size_
     return v;
 }
 
+// A row's samples one after another, as RawSample reads them one by one:
+// whole bytes for widths that are multiples of 8, otherwise a bit stream of
+// up to 32 bits a sample; wider odd widths go through RawSample. A sample
+// that does not fit in the row reads 0, and so do all after it.
+class TSampleReader {
+  public:
+    TSampleReader(const std::uint8_t* Row, std::size_t RowSize, const TSampleCoding& Coding)
+        : FRow(Row), FSize(RowSize), FCoding(Coding), FBits(Coding.Bits) {}
+
+    std::uint64_t Next() {
+        if (FBits % 8 == 0) {
+            const unsigned bytes = FBits / 8;
+            if (FPos > FSize || FSize - FPos < bytes) {
+                FPos = FSize + 1;
+                return 0;
+            }
+            const std::uint8_t* p = FRow + FPos;
+            FPos += bytes;
+            return bytes == 1 ? *p : LoadBytes(p, bytes, FCoding.BigEndian);
+        }
+        if (FBits > 32) {
+            return RawSample(FRow, FSize, FIndex++, FCoding);
+        }
+        while (FHeld < FBits) {
+            if (FPos >= FSize) {
+                FHeld = 0;
+                return 0;
+            }
+            FAccumulator = (FAccumulator << 8) | FRow[FPos++];
+            FHeld += 8;
+        }
+        FHeld -= FBits;
+        return (FAccumulator >> FHeld) & ((std::uint64_t(1) << FBits) - 1);
+    }
+
+  private:
+    const std::uint8_t* FRow;
+    std::size_t FSize;
+    const TSampleCoding& FCoding;
+    std::uint32_t FBits;
+    std::size_t FPos = 0;
+    std::size_t FIndex = 0;
+    std::uint64_t FAccumulator = 0;
+    std::uint32_t FHeld = 0;
+};
+
 std::uint8_t UnitTo8(double v) {
     if (!(v > 0)) {
         return 0;  // negative and NaN
@@ -211,9 +257,10 @@ void SamplesTo8(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
         std::fill(Out, Out + Count, 0);
         return;
     }
+    TSampleReader reader(Row, RowSize, Coding);
     if (Coding.Format == TSampleFormat::Float) {
         for (std::size_t i = 0; i < Count; ++i) {
-            Out[i] = UnitTo8(FloatValue(RawSample(Row, RowSize, i, Coding), bits));
+            Out[i] = UnitTo8(FloatValue(reader.Next(), bits));
         }
         return;
     }
@@ -225,9 +272,14 @@ void SamplesTo8(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
     }
     const std::uint64_t top = std::uint64_t(1) << (bits - 1);
     const bool isSigned = Coding.Format == TSampleFormat::Signed;
+    std::uint32_t channel = 0;
     for (std::size_t i = 0; i < Count; ++i) {
-        std::uint64_t v = RawSample(Row, RowSize, i, Coding);
-        if (Samples > 0 && i % Samples < 32 && ((TopBitsMask >> (i % Samples)) & 1u) != 0) {
+        std::uint64_t v = reader.Next();
+        const bool topBits = channel < 32 && ((TopBitsMask >> channel) & 1u) != 0;
+        if (Samples > 0 && ++channel == Samples) {
+            channel = 0;
+        }
+        if (Samples > 0 && topBits) {
             Out[i] = bits >= 8 ? std::uint8_t(v >> (bits - 8)) : std::uint8_t(v << (8 - bits));
             continue;
         }
@@ -258,8 +310,9 @@ void SamplesTo16(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count
     const std::uint64_t top = std::uint64_t(1) << (bits - 1);
     const std::uint64_t max = bits == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits) - 1;
     const bool isSigned = Coding.Format == TSampleFormat::Signed;
+    TSampleReader reader(Row, RowSize, Coding);
     for (std::size_t i = 0; i < Count; ++i) {
-        std::uint64_t v = RawSample(Row, RowSize, i, Coding);
+        std::uint64_t v = reader.Next();
         if (Coding.Format == TSampleFormat::Float) {
             const double unit = FloatValue(v, bits);
             Out[i] = !(unit > 0) ? 0 : unit >= 1 ? 65535 : std::uint16_t(std::lround(unit * 65535));
