@@ -38,12 +38,13 @@ class TFuzzInput {
     std::size_t pos_ = 0;
 };
 
-// Images above this many pixels (256 x 256) are only read up to their
-// header: a few kilobytes that declare a large picture spend the run
-// converting rows of missing data, the same path again and again (on the
-// TIFF corpus, capping made a pass three times as fast). Large images and
-// the size limits have tests of their own.
-constexpr std::uint64_t MaxFuzzPixels = 1u << 16;
+// Images above this many samples (256 x 256 pixels of four samples) are only
+// read up to their header: a few kilobytes that declare a large picture, or
+// hundreds of samples a pixel, spend the run converting rows of missing data,
+// the same path again and again (on the TIFF corpus, capping made a pass
+// three times as fast). Large images and the size limits have tests of their
+// own.
+constexpr std::uint64_t MaxFuzzSamples = 1u << 18;
 
 // Whether the header declares a picture small enough to load in full.
 template <class TReader>
@@ -57,8 +58,9 @@ bool SmallEnoughToLoad(const std::uint8_t* Data, std::size_t Size) {
     } catch (const Exception&) {
         return true;
     }
-    return std::uint64_t(reader.Properties.ImageWidth) * reader.Properties.ImageHeight <=
-           MaxFuzzPixels;
+    const std::uint64_t samples = std::max<std::uint64_t>(1, reader.Properties.SampleCount);
+    return std::uint64_t(reader.Properties.ImageWidth) * reader.Properties.ImageHeight * samples <=
+           MaxFuzzSamples;
 }
 
 // Loads the whole input with a reader; a Corvala exception is a clean failure.
