@@ -82,6 +82,22 @@ TRowConverter PickByTarget(TColorModel target, std::uint8_t sourceBits, std::uin
     return nullptr;
 }
 
+// Writes entries 0..Last of a gamma table: Scale * (i / Last) ^ Exponent,
+// rounded to the nearest level; the entries after Last keep their values.
+void FillGammaRamp(std::array<std::uint8_t, 256>& Table, float Exponent, unsigned Last,
+                   unsigned Scale) {
+    for (unsigned i = 0; i <= Last; ++i) {
+        const long double ratio = static_cast<long double>(i) / Last;
+        const long double value = std::nearbyint(Scale * std::pow(ratio, (long double)Exponent));
+        Table[i] = static_cast<std::uint8_t>(value);
+    }
+}
+
+// The exponent of the gamma values every color manager starts with.
+float DefaultGammaExponent() {
+    return 1.0f / (1.0f * 2.2f);
+}
+
 }  // namespace
 
 TColorManager::TColorManager() {
@@ -130,11 +146,17 @@ void TColorManager::SetGammaValues(float ImageGammaValue, float ScreenGammaValue
     // The table holds 256 byte entries: wider targets get the 8-bit ramp.
     const unsigned last = sourceSampleBits_ < 8 && targetMax < 256 ? targetMax : 255;
     const unsigned scale = targetSampleBits_ < 8 ? targetMax : 255;
-    for (unsigned i = 0; i <= last; ++i) {
-        const long double ratio = static_cast<long double>(i) / last;
-        const long double value = std::nearbyint(scale * std::pow(ratio, (long double)exponent));
-        gammaTable_[i] = static_cast<std::uint8_t>(value);
+    if (exponent == DefaultGammaExponent() && last == 255 && scale == 255) {
+        // Every reader starts with this table: computed once, not per image.
+        static const std::array<std::uint8_t, 256> defaultTable = [] {
+            std::array<std::uint8_t, 256> table{};
+            FillGammaRamp(table, DefaultGammaExponent(), 255, 255);
+            return table;
+        }();
+        gammaTable_ = defaultTable;
+        return;
     }
+    FillGammaRamp(gammaTable_, exponent, last, scale);
 }
 
 void TColorManager::SetYCbCrLayout(std::span<const float> Coefficients, std::uint8_t Horizontal,
