@@ -186,7 +186,9 @@ void TTIFFGraphic::ReadDirectory(TStream& Stream, std::uint64_t Offset) {
     std::uint8_t countBytes[8] = {};
     Stream.ReadBuffer(countBytes, countSize);
     const std::uint64_t count = FileValue(countBytes, countSize);
-    if (count > 0xFFFF && !FBigTIFF) {
+    // Checked before multiplying: a BigTIFF count near 2^64 would wrap round
+    // to a small size.
+    if ((count > 0xFFFF && !FBigTIFF) || count > std::uint64_t(Stream.Size()) / entrySize) {
         throw EReadError("Stream read error");
     }
     CheckInStream(Stream, Stream.Position(), count * entrySize);
@@ -207,8 +209,11 @@ void TTIFFGraphic::ReadDirectory(TStream& Stream, std::uint64_t Offset) {
             std::memcpy(data.Inline.data(), at + 8, 4);
             data.Offset = FileValue(at + 8, 4);
         }
-        const std::uint64_t size = tifftype::Size(type) * data.Count;
-        data.IsInline = tifftype::Size(type) != 0 && size <= (FBigTIFF ? 8u : 4u);
+        // Compared by division: a BigTIFF count times the type's size can
+        // wrap round 2^64 to a few bytes.
+        const unsigned typeSize = tifftype::Size(type);
+        data.IsInline = typeSize != 0 && data.Count <= (FBigTIFF ? 8u : 4u) / typeSize;
+        const std::uint64_t size = data.IsInline ? typeSize * data.Count : 0;
         if (!FBigTIFF) {
             std::memcpy(&FDirectoryEntries[i], at, 12);
             continue;
@@ -222,7 +227,6 @@ void TTIFFGraphic::ReadDirectory(TStream& Stream, std::uint64_t Offset) {
         entry.ValueCount = std::uint32_t(std::min<std::uint64_t>(data.Count, 0xFFFFFFFFu));
         entry.ValueField = std::uint32_t(data.Offset);
         if (data.IsInline && size <= 4) {
-            const unsigned typeSize = tifftype::Size(type);
             entry.ValueField = 0;
             for (std::uint64_t k = 0; k < data.Count; ++k) {
                 entry.ValueField |= std::uint32_t(FileValue(&data.Inline[k * typeSize], typeSize))
@@ -338,6 +342,9 @@ bool TTIFFGraphic::EntryValues(std::size_t Index, std::vector<std::uint64_t>* Nu
         return false;
     }
     const TEntryData& data = FEntryData[Index];
+    if (data.Count > std::uint64_t(std::numeric_limits<std::int64_t>::max()) / typeSize) {
+        throw EReadError("Stream read error");
+    }
     const std::uint64_t size = std::uint64_t(typeSize) * data.Count;
     std::vector<std::uint8_t> raw(0);
     const std::uint8_t* bytes = data.Inline.data();

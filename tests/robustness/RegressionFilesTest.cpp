@@ -20,6 +20,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "imaging/codecs/CCITTDecoder.h"
 #include "imaging/codecs/LZWDecoder.h"
+#include "imaging/formats/ExifOrientation.h"
 #include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"
@@ -67,6 +68,21 @@ TEST(RegressionFiles, LoadOrFailCleanly) {
             } catch (const Exception&) {
             }
         }
+    }
+}
+
+// Inputs of the exif target: read as an Exif block and as a bare TIFF
+// structure, each gives an orientation (a damaged block is ignored, never
+// an error).
+TEST(RegressionFiles, ExifInputsGiveAnOrientation) {
+    const fs::path folder = fs::path(CORVALA_SOURCE_DIR) / "tests" / "exif" / "regressions";
+    ASSERT_TRUE(fs::is_directory(folder));
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_TRUE(ValidOrientation(ReadExifOrientation(bytes.data(), bytes.size())));
+        EXPECT_TRUE(ValidOrientation(ReadTIFFOrientation(bytes.data(), bytes.size())));
     }
 }
 
