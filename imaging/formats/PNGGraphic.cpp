@@ -96,6 +96,7 @@ void TPNGGraphic::ResetLoadState() {
     transparentKey_ = kNoTransparentKey;
     FilterStride = 1;
     inflatedWhole_ = false;
+    imageDataRead_ = false;
     DataChunkSize = 0;
     DataCursor = nullptr;
     // Every load starts the color manager from the same set-up, so that a

@@ -106,6 +106,7 @@ class TPNGGraphic : public TImageGraphic {
     TColor backgroundFill_ = clWhite;
     bool oneCallInflate_ = true;
     bool inflatedWhole_ = false;
+    bool imageDataRead_ = false;  // a run of image data was read in this load
 };
 
 }  // namespace corvala

@@ -159,7 +159,11 @@ void TPNGGraphic::ReadImageData() {
             }
         }
     }
-    TByteBlock image = InflateImageWhole(inflatedSize);
+    // Only the first run of image data may be inflated in one call: a later
+    // run meets the stream where the first run left it, which only the
+    // chunk-by-chunk reading reproduces.
+    TByteBlock image = imageDataRead_ ? TByteBlock{} : InflateImageWhole(inflatedSize);
+    imageDataRead_ = true;
     inflatedWhole_ = !image.empty();
 
     // Background and transparent colour are what the pixels of those stored

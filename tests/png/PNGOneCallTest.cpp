@@ -251,6 +251,9 @@ TEST(PNGOneCall, SoundAndDamagedImageDataLoadAsChunkByChunk) {
                                image({chunks.begin(), chunks.end() - 1},
                                      {Typed("tEXt", {'a', 0, 'b'}), Typed("IDAT", chunks.back()),
                                       Typed("IEND", {})}));
+            cases.emplace_back(
+                "a whole stream again in a second run",
+                image(chunks, {Typed("tEXt", {'a', 0, 'b'}), Typed("IDAT", z), Typed("IEND", {})}));
             cases.emplace_back("critical chunk behind the data",
                                image(chunks, {Typed("QQQQ", {1}), Typed("IEND", {})}));
             cases.emplace_back("no IEND", image(chunks, {}));
