@@ -104,6 +104,17 @@ TEST(PNGOneCall, EveryPngSuiteFileLoadsAsChunkByChunk) {
     EXPECT_GT(whole, files / 2);
 }
 
+// Inputs that the fuzz target once found loading differently the two ways.
+TEST(PNGOneCall, RegressionFilesLoadAsChunkByChunk) {
+    const fs::path folder = fs::path(CORVALA_SOURCE_DIR) / "tests" / "png" / "regressions";
+    ASSERT_TRUE(fs::is_directory(folder));
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const TBytes bytes{std::istreambuf_iterator<char>(in), {}};
+        ExpectSameOutcome(bytes, entry.path().filename().string());
+    }
+}
+
 // A zlib stream with a window of 2^windowBits bytes.
 TBytes ZlibWithWindow(const TBytes& data, int windowBits) {
     z_stream z{};
