@@ -107,7 +107,7 @@ std::vector<TVariant> OddVariants() {
         {"odd-rows-per-strip-missing.tif", TReference::ImageMagick, 0},
         {"odd-deflate-counts-missing.tif", TReference::Picture, 0},
         // Samples beyond the color model, of no declared kind.
-        {"odd-extra-unspecified.tif", TReference::ImageMagick, 0},
+        {"odd-extra-plain-sample.tif", TReference::ImageMagick, 0},
         {"odd-extra-absent.tif", TReference::ImageMagick, 0},
         {"odd-gray-extra-unspecified.tif", TReference::ImageMagick, 0},
         // Palettes of every width, with 16-bit indices and with SampleFormat.

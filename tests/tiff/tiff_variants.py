@@ -221,7 +221,7 @@ def write_odd_files(folder, image, alpha):
     put("odd-deflate-counts-missing.tif", basic(8, 3, 2, 8) + [(278, "H", [8])],
         [zlib.compress(s) for s in strips(rgb, W * 3, 8)], counts_tag=None)
     # A fourth sample of no declared kind, and gray with one.
-    put("odd-extra-unspecified.tif", basic(8, 4, 2, extra=[(338, "H", [0])]), [rgba.tobytes()])
+    put("odd-extra-plain-sample.tif", basic(8, 4, 2, extra=[(338, "H", [0])]), [rgba.tobytes()])
     put("odd-extra-absent.tif", basic(8, 4, 2), [rgba.tobytes()])
     gray_alpha = bytes(v for pair in zip(gray, alpha.tobytes()) for v in pair)
     put("odd-gray-extra-unspecified.tif", basic(8, 2, 1, extra=[(338, "H", [0])]), [gray_alpha])
