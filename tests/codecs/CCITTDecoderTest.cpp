@@ -38,9 +38,10 @@ std::vector<std::uint8_t> DecodeMH(const std::vector<std::uint8_t>& Packed, std:
     return DecodeWith(decoder, Packed, OutputSize);
 }
 
+// Options 1 decodes two-dimensional lines.
 std::vector<std::uint8_t> DecodeG3(const std::vector<std::uint8_t>& Packed, std::uint32_t Width,
-                                   std::size_t OutputSize) {
-    TCCITTFax3Decoder decoder(0, false, false, Width);
+                                   std::size_t OutputSize, std::uint32_t Options = 0) {
+    TCCITTFax3Decoder decoder(Options, false, false, Width);
     return DecodeWith(decoder, Packed, OutputSize);
 }
 
@@ -190,8 +191,7 @@ std::vector<std::uint8_t> DecodeG4(const std::vector<std::uint8_t>& Packed, std:
 
 std::vector<std::uint8_t> DecodeG32D(const std::vector<std::uint8_t>& Packed, std::uint32_t Width,
                                      std::size_t OutputSize) {
-    TCCITTFax3Decoder decoder(1, false, false, Width);
-    return DecodeWith(decoder, Packed, OutputSize);
+    return DecodeG3(Packed, Width, OutputSize, 1);
 }
 
 struct TFaxCase {
