@@ -30,14 +30,23 @@ void TColorManager::BuildYCbCrTables() {
     const float k1 = lr * k0 / lg;
     const float k2 = 2 - 2 * lb;
     const float k3 = lb * k2 / lg;
+    // Codes from reference black to reference white span the full range;
+    // with the default references every step below is exact.
+    const auto& reference = ycbcrReference_;
+    const auto scaled = [](int Code, float Black, float White, long double Range) {
+        const long double span = (long double)White - Black;
+        return (Code - (long double)Black) * Range / (span != 0 ? span : 1);
+    };
+    lumaLevels_.resize(256);
     crToRed_.resize(256);
     cbToBlue_.resize(256);
     crToGreen_.resize(256);
     cbToGreen_.resize(256);
     const bool photoYCC = sourceModel_ != cmYCbCr;
     for (int i = 0; i < 256; ++i) {
-        const long double dr = photoYCC ? i - 137 : i - 128;
-        const long double db = photoYCC ? i - 156 : i - 128;
+        const long double dr = photoYCC ? i - 137 : scaled(i, reference[4], reference[5], 127);
+        const long double db = photoYCC ? i - 156 : scaled(i, reference[2], reference[3], 127);
+        lumaLevels_[i] = photoYCC ? i : RoundChroma(scaled(i, reference[0], reference[1], 255));
         crToRed_[i] = RoundChroma(dr * k0);
         cbToBlue_[i] = RoundChroma(db * k2);
         crToGreen_[i] = -RoundChroma(dr * k1);

@@ -9,6 +9,7 @@ namespace corvala {
 namespace {
 
 struct TChromaTables {
+    const std::int32_t* luma;
     const std::int32_t* crToRed;
     const std::int32_t* cbToBlue;
     const std::int32_t* crToGreen;
@@ -42,7 +43,7 @@ void RunYCbCrRow(const TColorManager& manager, const TChromaTables& tables,
                 const TChromaTables t = tables;
                 ForEachSelectedPixel<step>(
                     target, pixelCount, mask, [&](std::uint8_t* p, std::size_t j) {
-                        const std::int32_t y = Reduce<InBytes>(src(0, j));
+                        const std::int32_t y = t.luma[Reduce<InBytes>(src(0, j))];
                         const std::uint8_t cb = Reduce<InBytes>(src(1, j));
                         const std::uint8_t cr = Reduce<InBytes>(src(2, j));
                         const std::int32_t green = y + t.cbToGreen[cb] + t.crToGreen[cr];
@@ -62,11 +63,13 @@ void RowYCbCr(const TColorManager& manager, std::span<const void* const> source,
     WithSampleWidths(manager, pixelCount, [&](auto in, auto swap, auto out) {
         // The tables exist once a YCbCr or PhotoYCC converter was selected.
         if (manager.CrToRed().size() != 256 || manager.CbToBlue().size() != 256 ||
-            manager.CrToGreen().size() != 256 || manager.CbToGreen().size() != 256) {
+            manager.CrToGreen().size() != 256 || manager.CbToGreen().size() != 256 ||
+            manager.LumaLevels().size() != 256) {
             TColorManager::RaiseConversionError(kMsgNoConversionMethod);
         }
-        const TChromaTables tables{manager.CrToRed().data(), manager.CbToBlue().data(),
-                                   manager.CrToGreen().data(), manager.CbToGreen().data()};
+        const TChromaTables tables{manager.LumaLevels().data(), manager.CrToRed().data(),
+                                   manager.CbToBlue().data(), manager.CrToGreen().data(),
+                                   manager.CbToGreen().data()};
         RunYCbCrRow<decltype(in)::value, decltype(swap)::value, decltype(out)::value>(
             manager, tables, source, static_cast<std::uint8_t*>(target), pixelCount, mask, bgr);
     });

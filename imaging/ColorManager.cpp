@@ -1,5 +1,6 @@
 #include "imaging/ColorManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/Exceptions.h"
@@ -173,6 +174,19 @@ void TColorManager::SetYCbCrLayout(std::span<const float> Coefficients, std::uin
     }
     horizontalSubsampling_ = Horizontal;
     verticalSubsampling_ = Vertical;
+}
+
+void TColorManager::SetYCbCrReference(std::span<const float> ReferenceBlackWhite) {
+    std::array<float, 6> reference{0, 255, 128, 255, 128, 255};
+    if (ReferenceBlackWhite.size() == reference.size() &&
+        std::all_of(ReferenceBlackWhite.begin(), ReferenceBlackWhite.end(),
+                    [](float v) { return std::isfinite(v); })) {
+        std::copy(ReferenceBlackWhite.begin(), ReferenceBlackWhite.end(), reference.begin());
+    }
+    if (reference != ycbcrReference_) {
+        ycbcrReference_ = reference;
+        changed_ = true;
+    }
 }
 
 void TColorManager::SelectConverter() {

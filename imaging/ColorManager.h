@@ -87,6 +87,7 @@ class TColorManager {
     const std::vector<std::int32_t>& CbToBlue() const { return cbToBlue_; }
     const std::vector<std::int32_t>& CrToGreen() const { return crToGreen_; }
     const std::vector<std::int32_t>& CbToGreen() const { return cbToGreen_; }
+    const std::vector<std::int32_t>& LumaLevels() const { return lumaLevels_; }
     TColorModel SourceModel() const { return sourceModel_; }
     TColorModel TargetModel() const { return targetModel_; }
     // The selected row routine; nullptr when none fits (or none selected yet).
@@ -117,6 +118,12 @@ class TColorManager {
         SetYCbCrLayout(std::span<const float>(Coefficients.begin(), Coefficients.size()),
                        Horizontal, Vertical);
     }
+
+    // The codes of reference black and white of Y, Cb and Cr (six values, as
+    // TIFF's ReferenceBlackWhite): codes between them span the full range.
+    // Anything but six finite values means the full-range default, 0 255 128
+    // 255 128 255.
+    void SetYCbCrReference(std::span<const float> ReferenceBlackWhite);
 
     // The bitmap pixel format for the target layout (true) or the source one.
     TPixelFormat PixelFormatFor(bool UseTarget) const;
@@ -182,6 +189,8 @@ class TColorManager {
     std::array<float, 3> lumaCoefficients_{0.299f, 0.587f, 0.114f};
     std::uint8_t horizontalSubsampling_ = 1;
     std::uint8_t verticalSubsampling_ = 1;
+    std::array<float, 6> ycbcrReference_{0, 255, 128, 255, 128, 255};
+    std::vector<std::int32_t> lumaLevels_;
     std::vector<std::int32_t> crToRed_;
     std::vector<std::int32_t> cbToBlue_;
     std::vector<std::int32_t> crToGreen_;

@@ -63,8 +63,9 @@ mkdir variants
 /usr/bin/python3 "$here/../../tests/tiff/tiff_variants.py" write variants
 for v in jpeg-cmyk-adobe ycbcr-2x2-position2 ycbcr-4x2-position1 old-jpeg-strip \
          old-jpeg-interchange jpeg-no-tables compression-absent packbits-predictor tiles-17x13 \
-         float16-mm descriptive-tags extra-unspecified counts-missing rows-per-strip-0 palette2 \
-         mono-fillorder2-packbits; do
+         float16-mm descriptive-tags extra-plain-sample counts-missing rows-per-strip-0 palette2 \
+         mono-fillorder2-packbits old-jpeg-tables old-jpeg-tables-tiled old-jpeg-tables-gray \
+         ycbcr-video-range; do
   cp "variants/odd-$v.tif" "$out/"
 done
 tiffcp -c jpeg:r rgb.tif "$out/rgb-jpeg_rgb.tif"

@@ -28,6 +28,11 @@ struct TTIFFJPEGDecoder::TState {
     std::jmp_buf Jump{};
     const JOCTET* Data = nullptr;
     std::size_t Size = 0;
+    // A second piece of input read after Data (a block after its header),
+    // and whether an end-of-image marker is due after that.
+    const JOCTET* Next = nullptr;
+    std::size_t NextSize = 0;
+    bool EndFollows = false;
     bool Created = false;
 };
 
@@ -62,9 +67,20 @@ void InitSource(j_decompress_ptr Info) {
     Info->src->bytes_in_buffer = state.Size;
 }
 boolean FillInputBuffer(j_decompress_ptr Info) {
-    // The data ended before the JPEG stream did: warn, then let libjpeg see
-    // an end-of-image marker so that it finishes what it has.
-    ShowWarning(kMsgWarningCaption, kMsgJPEGUnexpectedEnd);
+    TState& state = StateOf(Info);
+    if (state.Next != nullptr && state.NextSize > 0) {
+        Info->src->next_input_byte = state.Next;
+        Info->src->bytes_in_buffer = state.NextSize;
+        state.Next = nullptr;
+        return TRUE;
+    }
+    state.Next = nullptr;
+    if (!state.EndFollows) {
+        // The data ended before the JPEG stream did: warn, then let libjpeg
+        // see an end-of-image marker so that it finishes what it has.
+        ShowWarning(kMsgWarningCaption, kMsgJPEGUnexpectedEnd);
+    }
+    state.EndFollows = false;
     Info->src->next_input_byte = EndOfImage;
     Info->src->bytes_in_buffer = sizeof EndOfImage;
     return TRUE;
@@ -72,6 +88,12 @@ boolean FillInputBuffer(j_decompress_ptr Info) {
 void SkipInputData(j_decompress_ptr Info, long Count) {
     if (Count <= 0) {
         return;
+    }
+    // Skipping past a header goes on into the block after it.
+    while (static_cast<unsigned long>(Count) > Info->src->bytes_in_buffer &&
+           StateOf(Info).Next != nullptr) {
+        Count -= static_cast<long>(Info->src->bytes_in_buffer);
+        FillInputBuffer(Info);
     }
     if (static_cast<unsigned long>(Count) > Info->src->bytes_in_buffer) {
         FillInputBuffer(Info);
@@ -185,6 +207,22 @@ void TTIFFJPEGDecoder::Decode(std::uint8_t*& Input, std::uint8_t*& Output, std::
     jpeg_abort_decompress(&state.Info);
     state.Data = Input;
     state.Size = InputSize > 0 ? std::size_t(InputSize) : 0;
+    state.Next = nullptr;
+    state.EndFollows = false;
+    if (FBareScans) {
+        // The subsampling tag gives the luma sampling, as it does for the
+        // check of every other JPEG block.
+        FScanLayout.HorizontalSampling = FHorizontalSubsampling;
+        FScanLayout.VerticalSampling = FVerticalSubsampling;
+        if (!BuildJPEGScanHeader(FScanLayout, BlockWidth(), BlockRows(), FScanHeader)) {
+            RaiseDecoderError(kMsgImproperJPEGSize);
+        }
+        state.Next = state.Data;
+        state.NextSize = state.Size;
+        state.Data = FScanHeader.data();
+        state.Size = FScanHeader.size();
+        state.EndFollows = true;
+    }
     Call(state, [](TState& s) { jpeg_read_header(&s.Info, TRUE); });
 
     try {
@@ -221,11 +259,40 @@ void TTIFFJPEGDecoder::SetBlockSize(std::uint32_t Width, std::uint32_t Rows, std
     FRowBytes = RowBytes;
 }
 
+void TTIFFJPEGDecoder::SetBareScans(const TJPEGScanLayout& Layout) {
+    FBareScans = true;
+    FScanLayout = Layout;
+}
+
+std::uint32_t TTIFFJPEGDecoder::BlockWidth() const {
+    return FBlockSizeSet ? FBlockWidth : FProperties.ImageWidth;
+}
+
+std::uint32_t TTIFFJPEGDecoder::BlockRows() const {
+    if (FBlockSizeSet) {
+        return FBlockRows;
+    }
+    const std::uint32_t remaining = FProperties.ImageHeight > FProperties.RowCursor
+                                        ? FProperties.ImageHeight - FProperties.RowCursor
+                                        : 0;
+    const std::uint32_t stripRows =
+        FProperties.StripRowCounts.empty() ? remaining : FProperties.StripRowCounts[0];
+    return std::min(remaining, stripRows);
+}
+
 void TTIFFJPEGDecoder::ChooseColorSpaces() {
     jpeg_decompress_struct& info = FState->Info;
     // Photoshop and other writers that mark their streams as Adobe's store
     // CMYK inverted (255 is no ink); libtiff writes no such marker.
     FInvertInk = false;
+    // Old-style YCbCr comes out upsampled but unconverted: its reference
+    // black and white are applied with the conversion after it.
+    if ((FWholeStream || FBareScans) && FProperties.ColorModel == cmYCbCr &&
+        FProperties.SampleCount == 3 && info.num_components == 3) {
+        info.jpeg_color_space = JCS_YCbCr;
+        info.out_color_space = JCS_YCbCr;
+        return;
+    }
     if (FWholeStream) {
         // The stream's own markers tell its colour space.
         info.out_color_space = info.num_components == 1   ? JCS_GRAYSCALE
@@ -273,20 +340,7 @@ void TTIFFJPEGDecoder::CheckStrip() {
         }
         return;
     }
-    std::uint32_t width = FProperties.ImageWidth;
-    std::uint32_t height = 0;
-    if (FBlockSizeSet) {
-        width = FBlockWidth;
-        height = FBlockRows;
-    } else {
-        const std::uint32_t remaining = FProperties.ImageHeight > FProperties.RowCursor
-                                            ? FProperties.ImageHeight - FProperties.RowCursor
-                                            : 0;
-        const std::uint32_t stripRows =
-            FProperties.StripRowCounts.empty() ? remaining : FProperties.StripRowCounts[0];
-        height = std::min(remaining, stripRows);
-    }
-    if (info.image_width != width || info.image_height != height) {
+    if (info.image_width != BlockWidth() || info.image_height != BlockRows()) {
         RaiseDecoderError(kMsgImproperJPEGSize);
     }
     const bool interleaved = FProperties.PlanarLayout == 1;

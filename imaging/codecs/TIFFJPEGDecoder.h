@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "imaging/codecs/Decoder.h"
+#include "imaging/codecs/JPEGScanFrame.h"
 
 namespace corvala {
 
@@ -33,6 +35,10 @@ class TTIFFJPEGDecoder final : public TDecoder {
     // its colour space is the stream's, and a stream larger or smaller than
     // the block fills what they share.
     void SetWholeStream(bool On) { FWholeStream = On; }
+    // Every block is bare scan data (old-style JPEG with its tables in tags,
+    // which come as JpegTableData): a frame and scan header of the block's
+    // size made from Layout goes before it, an end-of-image marker after.
+    void SetBareScans(const TJPEGScanLayout& Layout);
 
     struct TState;
 
@@ -41,6 +47,9 @@ class TTIFFJPEGDecoder final : public TDecoder {
     void ReadRows(std::uint8_t* Output, std::int32_t OutputSize);
     void ReadWholeStreamRows(std::uint8_t* Output, std::int32_t OutputSize);
     void ChooseColorSpaces();
+    // Width and rows of the block being decoded.
+    std::uint32_t BlockWidth() const;
+    std::uint32_t BlockRows() const;
 
     TImageProperties& FProperties;
     std::unique_ptr<TState> FState;
@@ -51,6 +60,9 @@ class TTIFFJPEGDecoder final : public TDecoder {
     std::uint32_t FBlockRows = 0;
     std::size_t FRowBytes = 0;
     bool FWholeStream = false;
+    bool FBareScans = false;
+    TJPEGScanLayout FScanLayout;
+    std::vector<std::uint8_t> FScanHeader;
     // The stream holds Adobe-style CMYK: every sample is turned back.
     bool FInvertInk = false;
 };

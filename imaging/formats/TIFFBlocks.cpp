@@ -37,8 +37,12 @@ struct TChromaBlocks {
 
 TChromaBlocks ChromaBlocksOf(const TImageProperties& Properties, TColorModel SourceModel) {
     const auto& subsampling = Properties.ChromaSubsampling;
-    if (SourceModel != cmYCbCr || Properties.SampleBits != 8 || Properties.SampleCount != 3 ||
-        subsampling.size() < 2 || (subsampling[0] <= 1 && subsampling[1] <= 1)) {
+    // JPEG data comes upsampled by libjpeg.
+    const bool jpeg =
+        Properties.CompressionKind == ckJPEG || Properties.CompressionKind == ckOldJPEG;
+    if (jpeg || SourceModel != cmYCbCr || Properties.SampleBits != 8 ||
+        Properties.SampleCount != 3 || subsampling.size() < 2 ||
+        (subsampling[0] <= 1 && subsampling[1] <= 1)) {
         return {};
     }
     return {std::max<std::uint32_t>(subsampling[0], 1), std::max<std::uint32_t>(subsampling[1], 1)};
@@ -125,7 +129,7 @@ void MarkMissing(std::vector<TRect>& Missing, std::uint64_t Supplied, std::uint6
 void TTIFFGraphic::ReadBlocks(TStream& Stream) {
     const std::uint32_t width = Properties.ImageWidth;
     const std::uint32_t height = Properties.ImageHeight;
-    const bool wholeStream = Properties.CompressionKind == ckOldJPEG;
+    const bool wholeStream = Properties.CompressionKind == ckOldJPEG && !FBareJPEGScans;
     const bool tiled = (Properties.Flags & sfTiled) != 0 && !wholeStream;
 
     std::vector<std::uint64_t> offsets;

@@ -590,6 +590,7 @@ bool TTIFFGraphic::ReadProperties(TStream& Stream, std::int32_t ImageIndex) {
         if (FChromaWeights.empty()) {
             FChromaWeights = {0.299f, 0.587f, 0.114f};
         }
+        FReferenceBlackWhite = TagFloats(tifftag::ReferenceBlackWhite);
     }
     Properties.JpegColorHandling = 0;
     Properties.JpegTableHandling = 3;

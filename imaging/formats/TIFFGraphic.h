@@ -21,6 +21,7 @@ struct TDirectoryEntry {
 static_assert(sizeof(TDirectoryEntry) == 12);
 
 class TTIFFJPEGDecoder;
+struct TJPEGScanLayout;
 
 // How the stored samples of a TIFF image reach the color manager.
 struct TTIFFSamplePlan {
@@ -49,7 +50,7 @@ struct TTIFFSamplePlan {
 // samples of 1 to 64 bits (unsigned, signed or floating point), uncompressed
 // or compressed with PackBits, LZW, deflate, CCITT modified Huffman, Group 3
 // or Group 4, JPEG (new style, and old style where a whole JPEG stream is
-// stored) or ThunderScan.
+// stored or the tables lie in tags) or ThunderScan.
 class TTIFFGraphic : public TImageGraphic {
   public:
     bool RecognizesStream(TStream& Stream) override;
@@ -142,6 +143,10 @@ class TTIFFGraphic : public TImageGraphic {
     // where the file's stream lies (JPEGInterchangeFormat, or the strips).
     bool StartsJPEGStream(std::uint64_t Offset) const;
     bool LocateWholeJPEGStream();
+    // Old-style JPEG whose blocks are bare scan data: reads the tables from
+    // their tags into JpegTableData and fills Layout; false when the file is
+    // not of that kind or cannot be read as such.
+    bool ReadOldJPEGTables(TJPEGScanLayout& Layout);
 
     std::vector<TDirectoryEntry> FDirectoryEntries;
     std::vector<TEntryData> FEntryData;
@@ -156,9 +161,12 @@ class TTIFFGraphic : public TImageGraphic {
     // block or the end of the file).
     std::uint64_t FWholeStreamOffset = 0;
     std::uint64_t FWholeStreamSize = 0;
+    // The old-style JPEG blocks are bare scan data, decoded block by block.
+    bool FBareJPEGScans = false;
     std::vector<std::uint16_t> FColorMapValues;
     std::uint32_t FChromaPositioning = 1;
     TFloatArray FChromaWeights;
+    TFloatArray FReferenceBlackWhite;
 };
 
 }  // namespace corvala

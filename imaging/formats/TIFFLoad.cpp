@@ -8,6 +8,7 @@
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
 #include "imaging/codecs/CCITTDecoder.h"
+#include "imaging/codecs/JPEGScanFrame.h"
 #include "imaging/codecs/LZ77Decoder.h"
 #include "imaging/codecs/LZWDecoder.h"
 #include "imaging/codecs/PackbitsRLEDecoder.h"
@@ -171,9 +172,12 @@ void TTIFFGraphic::SetUpColorManager() {
                                                              : Properties.SampleBits);
     TColorModel source = Properties.ColorModel;
     if (Properties.CompressionKind == ckJPEG || Properties.CompressionKind == ckOldJPEG) {
-        // libjpeg delivers gray as it is, CMYK as it is, and everything else
-        // as blue, green, red bytes.
-        source = source == cmGray || source == cmCMYK ? source : cmBGR;
+        // libjpeg delivers gray as it is, CMYK as it is, old-style YCbCr
+        // upsampled but unconverted (its reference black and white apply),
+        // and everything else as blue, green, red bytes.
+        const bool rawYCbCr = Properties.CompressionKind == ckOldJPEG && source == cmYCbCr &&
+                              Properties.SampleCount == 3;
+        source = source == cmGray || source == cmCMYK || rawYCbCr ? source : cmBGR;
     }
     TColorModel target = source;
     switch (source) {
@@ -243,9 +247,12 @@ void TTIFFGraphic::LoadPalette(TStream& Stream) {
             break;
         default:
             if (ColorManager.SourceModel() == cmYCbCr) {
+                // libjpeg upsamples old-style JPEG's chroma itself.
+                const bool upsampled = Properties.CompressionKind == ckOldJPEG;
                 ColorManager.SetYCbCrLayout(std::span<const float>(FChromaWeights),
-                                            Properties.ChromaSubsampling[0],
-                                            Properties.ChromaSubsampling[1]);
+                                            upsampled ? 1 : Properties.ChromaSubsampling[0],
+                                            upsampled ? 1 : Properties.ChromaSubsampling[1]);
+                ColorManager.SetYCbCrReference(std::span<const float>(FReferenceBlackWhite));
             }
             break;
     }
@@ -289,6 +296,57 @@ bool TTIFFGraphic::LocateWholeJPEGStream() {
     // No byte count: the stream is taken to the next block or the file's end.
     FWholeStreamSize = end - offsets[0];
     return true;
+}
+
+bool TTIFFGraphic::ReadOldJPEGTables(TJPEGScanLayout& Layout) {
+    std::size_t index = 0;
+    const std::uint32_t components = Properties.SampleCount;
+    // Lossless old-style JPEG (process 14) is not libjpeg's; planes stored
+    // one after the other would need a scan per plane.
+    if (TagNumber(tifftag::JPEGProc, 1) != 1 || Properties.PlanarLayout == 2 ||
+        !LocateTag(tifftag::JPEGQTables, index) || components == 0 ||
+        components > MaxJPEGScanComponents) {
+        return false;
+    }
+    // The tables of each kind, one per component at most; a component without
+    // a table of its own takes the last one.
+    const auto readTables = [&](std::uint32_t Tag, bool Huffman,
+                                std::vector<TJPEGTableBytes>& Tables,
+                                std::array<std::uint8_t, MaxJPEGScanComponents>& Numbers) {
+        std::vector<std::uint64_t> offsets = TagLongs64(Tag);
+        if (offsets.empty()) {
+            return false;
+        }
+        offsets.resize(std::min<std::size_t>(offsets.size(), components));
+        for (const std::uint64_t offset : offsets) {
+            constexpr std::size_t HuffmanCounts = 16;
+            TJPEGTableBytes table(Huffman ? HuffmanCounts : 64);
+            ReadAt(offset, table.data(), table.size());
+            if (Huffman) {
+                std::size_t values = 0;
+                for (std::size_t i = 0; i < HuffmanCounts; ++i) {
+                    values += table[i];
+                }
+                table.resize(HuffmanCounts + values);
+                ReadAt(offset + HuffmanCounts, table.data() + HuffmanCounts, values);
+            }
+            Tables.push_back(std::move(table));
+        }
+        for (std::uint32_t i = 0; i < components; ++i) {
+            Numbers[i] = std::uint8_t(std::min<std::size_t>(i, Tables.size() - 1));
+        }
+        return true;
+    };
+    std::vector<TJPEGTableBytes> quant;
+    std::vector<TJPEGTableBytes> dc;
+    std::vector<TJPEGTableBytes> ac;
+    Layout = {};
+    Layout.Components = components;
+    Layout.RestartInterval = TagNumber(tifftag::JPEGRestartInterval, 0);
+    return readTables(tifftag::JPEGQTables, false, quant, Layout.QuantTable) &&
+           readTables(tifftag::JPEGDCTables, true, dc, Layout.DCTable) &&
+           readTables(tifftag::JPEGACTables, true, ac, Layout.ACTable) &&
+           BuildJPEGTablesStream(quant, dc, ac, Properties.JpegTableData);
 }
 
 void TTIFFGraphic::CreateDecoder() {
@@ -343,14 +401,20 @@ void TTIFFGraphic::CreateDecoder() {
             break;
         }
         case ckOldJPEG: {
-            // Only files that hold one complete JPEG stream can be read;
-            // older ones spread the tables over tags of their own.
-            if (!LocateWholeJPEGStream()) {
-                RefuseCompression();
-            }
-            Properties.JpegTableData.clear();
+            // Most files hold one complete JPEG stream; older ones keep the
+            // tables in tags of their own and bare scan data in the blocks.
             auto jpeg = std::make_unique<TTIFFJPEGDecoder>(Properties);
-            jpeg->SetWholeStream(true);
+            if (LocateWholeJPEGStream()) {
+                Properties.JpegTableData.clear();
+                jpeg->SetWholeStream(true);
+            } else {
+                TJPEGScanLayout layout;
+                if (!ReadOldJPEGTables(layout)) {
+                    RefuseCompression();
+                }
+                jpeg->SetBareScans(layout);
+                FBareJPEGScans = true;
+            }
             FJPEG = jpeg.get();
             Decoder = std::move(jpeg);
             break;
@@ -367,6 +431,7 @@ void TTIFFGraphic::ReadFromStream(TStream& Stream) {
     PrepareLoad(Stream);
     SourceStream = &Stream;
     FJPEG = nullptr;
+    FBareJPEGScans = false;
     TLoadGuard guard(*this);
     StartPreparing(0);
     ReadDirectory(Stream, FFirstDirectory);

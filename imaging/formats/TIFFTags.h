@@ -31,11 +31,17 @@ constexpr std::uint32_t JPEGTables = 347;
 constexpr std::uint32_t YCbCrCoefficients = 529;
 constexpr std::uint32_t YCbCrSubSampling = 530;
 constexpr std::uint32_t YCbCrPositioning = 531;
+constexpr std::uint32_t ReferenceBlackWhite = 532;
 constexpr std::uint32_t SampleFormat = 339;
 constexpr std::uint32_t TileOffsets = 324;
 constexpr std::uint32_t TileByteCounts = 325;
+constexpr std::uint32_t JPEGProc = 512;
 constexpr std::uint32_t JPEGInterchangeFormat = 513;
 constexpr std::uint32_t JPEGInterchangeFormatLength = 514;
+constexpr std::uint32_t JPEGRestartInterval = 515;
+constexpr std::uint32_t JPEGQTables = 519;
+constexpr std::uint32_t JPEGDCTables = 520;
+constexpr std::uint32_t JPEGACTables = 521;
 constexpr std::uint32_t InkSet = 332;
 
 }  // namespace corvala::tifftag

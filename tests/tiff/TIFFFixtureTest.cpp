@@ -383,8 +383,7 @@ TEST_F(TIFFFixtures, DeepAndFloatingPointSamples) {
 }
 
 // What is still refused says so: ZSTD, LZMA, JBIG and WebP as tiffcp writes
-// them, SGILog (the shared LogLuv pictures) and old-style JPEG whose tables
-// lie in tags of their own.
+// them, and SGILog (the shared LogLuv pictures).
 TEST_F(TIFFFixtures, RefusedSchemes) {
     const std::string refused =
         "EInvalidGraphic: Cannot load image. The compression scheme is not supported for "
@@ -396,7 +395,7 @@ TEST_F(TIFFFixtures, RefusedSchemes) {
                                Path("refused.tif")));
         EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
     }
-    for (const char* file : {"off_l16.tif", "off_luv24.tif", "off_luv32.tif", "zackthecat.tif"}) {
+    for (const char* file : {"off_l16.tif", "off_luv24.tif", "off_luv32.tif"}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(LoadError(ReadFileBytes(TestDataTIFF(file))), refused);
     }

@@ -165,19 +165,24 @@ TEST(TIFFReference, TwentyFourBitSamplesMatchTheirSixteenBitVersion) {
     }
 }
 
-// Old-style JPEG holding one complete JPEG stream: as libtiff's RGBA
-// interface shows it (ImageMagick leaves its YCbCr unconverted). libtiff
-// upsamples the chroma by repeating it, libjpeg smoothly: edges differ.
-TEST(TIFFReference, OldStyleJPEGStreamMatchesLibtiff) {
-    const std::string path = TestDataTIFF("smallliz.tif");
-    const auto expected = LibtiffRGB(path);
-    const auto ours = BitmapRGB(*LoadTIFF(path));
-    ASSERT_EQ(ours.size(), expected.size());
-    double total = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-        total += std::abs(int(ours[i]) - int(expected[i]));
+// Old-style JPEG holding one complete JPEG stream (smallliz), and with its
+// tables in tags, a tile of bare scan data and video-range reference black
+// and white (zackthecat): as libtiff's RGBA interface shows them
+// (ImageMagick leaves their YCbCr unconverted). libtiff upsamples the chroma
+// by repeating it, libjpeg smoothly: edges differ.
+TEST(TIFFReference, OldStyleJPEGMatchesLibtiff) {
+    for (const char* file : {"smallliz.tif", "zackthecat.tif"}) {
+        SCOPED_TRACE(file);
+        const std::string path = TestDataTIFF(file);
+        const auto expected = LibtiffRGB(path);
+        const auto ours = BitmapRGB(*LoadTIFF(path));
+        ASSERT_EQ(ours.size(), expected.size());
+        double total = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            total += std::abs(int(ours[i]) - int(expected[i]));
+        }
+        EXPECT_LT(total / double(ours.size()), 2.0);
     }
-    EXPECT_LT(total / double(ours.size()), 2.0);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ enum class TReference {
     Pillow,       // Pillow through libtiff
     Libtiff,      // libtiff's RGBA interface (tiff2rgba)
     Picture,      // the picture every variant was made from
+    Companion,    // a picture the writer left beside the variant (.ppm)
 };
 
 struct TVariant {
@@ -146,6 +147,13 @@ std::vector<TVariant> OddVariants() {
         {"odd-jpeg-no-subsampling-tag.tif", TReference::ImageMagick, 1.5},
         {"odd-old-jpeg-interchange.tif", TReference::Pillow, 4.0},
         {"odd-old-jpeg-strip.tif", TReference::Pillow, 4.0},
+        // Old-style JPEG with its tables in tags, bare scans in strips and
+        // tiles: libtiff repeats chroma samples where libjpeg interpolates.
+        {"odd-old-jpeg-tables.tif", TReference::Libtiff, 4.0},
+        {"odd-old-jpeg-tables-tiled.tif", TReference::Companion, 1.0},
+        {"odd-old-jpeg-tables-gray.tif", TReference::Libtiff, 0},
+        {"odd-old-jpeg-neither.tif", TReference::Picture, 0, NotSupported},
+        {"odd-old-jpeg-tables-overfull.tif", TReference::Picture, 0, NotSupported},
         // libtiff's readers leave Adobe's inverted CMYK as it is stored.
         {"odd-jpeg-cmyk-adobe.tif", TReference::Picture, 1.5},
         // No Compression tag: the TIFF default, uncompressed.
@@ -153,6 +161,8 @@ std::vector<TVariant> OddVariants() {
         // Uncompressed subsampled YCbCr: ImageMagick takes the samples as
         // they lie; libtiff's RGBA interface upsamples them.
         {"odd-ycbcr-2x2-mm.tif", TReference::Libtiff, 0.5},
+        // libtiff truncates the scaled levels where we round.
+        {"odd-ycbcr-video-range.tif", TReference::Libtiff, 1.0},
     };
     for (const char* sampling : {"1x1", "2x1", "2x2", "4x1", "4x2", "4x4"}) {
         for (const char* position : {"1", "2"}) {
@@ -190,6 +200,8 @@ class TIFFVariants : public ::testing::Test {
                 return LibtiffRGB(Path);
             case TReference::Picture:
                 return ReferenceRGB(folder_->Path("picture.ppm"));
+            case TReference::Companion:
+                return ReferenceRGB(Path.substr(0, Path.rfind('.')) + ".ppm");
         }
         return {};
     }

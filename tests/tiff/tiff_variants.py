@@ -36,10 +36,12 @@ PACK = {1: "B", 3: "H", 4: "I", 8: "h", 11: "f", 12: "d"}
 
 
 def write_tiff(path, entries, blocks, big_endian=False, offsets_tag=273, counts_tag=279,
-               counts=None):
+               counts=None, tables=()):
     """A classic TIFF file: header, the blocks, one directory with the
     entries (tag, type letter, values) and their values. The offsets and
-    byte counts of the blocks are added unless their tag is None."""
+    byte counts of the blocks are added unless their tag is None. Tables
+    (tag, [bytes, ...]) are written after the blocks, their offsets under
+    the tag."""
     e = ">" if big_endian else "<"
     out = bytearray(b"MM" if big_endian else b"II") + struct.pack(e + "HI", 42, 0)
     offsets = []
@@ -49,6 +51,12 @@ def write_tiff(path, entries, blocks, big_endian=False, offsets_tag=273, counts_
         if len(out) % 2:
             out += b"\0"
     entries = list(entries)
+    for tag, items in tables:
+        at = []
+        for item in items:
+            at.append(len(out))
+            out += item
+        entries.append((tag, "I", at))
     if offsets_tag:
         entries.append((offsets_tag, "I", offsets))
     if counts_tag:
@@ -151,6 +159,46 @@ def jpeg_stream(image, subsampling=2):
     data = io.BytesIO()
     image.save(data, "JPEG", quality=95, subsampling=subsampling)
     return data.getvalue()
+
+
+def jpeg_segments(stream):
+    """The marker segments of a baseline JPEG stream before its scan, by
+    marker, and the entropy-coded data of its scan."""
+    segments = {}
+    at = 2
+    while True:
+        marker = stream[at + 1]
+        length = struct.unpack(">H", stream[at + 2:at + 4])[0]
+        body = stream[at + 4:at + 2 + length]
+        segments.setdefault(marker, []).append(body)
+        at += 2 + length
+        if marker == 0xDA:
+            return segments, stream[at:stream.rindex(b"\xff\xd9")]
+
+
+def old_jpeg_parts(image, subsampling=2):
+    """Old-style JPEG with its tables in tags: the quantisation, DC and AC
+    tables of each component (as JPEGQTables, JPEGDCTables, JPEGACTables
+    hold them) and the bare scan data of the image."""
+    segments, scan = jpeg_segments(jpeg_stream(image, subsampling))
+    quant = {}
+    for body in segments[0xDB]:
+        while body:
+            quant[body[0] & 15] = body[1:65]
+            body = body[65:]
+    huffman = {}
+    for body in segments[0xC4]:
+        while body:
+            size = 17 + sum(body[1:17])
+            huffman[body[0]] = body[1:size]
+            body = body[size:]
+    frame = segments[0xC0][0]
+    scan_header = segments[0xDA][0]
+    components = frame[5]
+    q = [quant[frame[6 + 3 * i + 2]] for i in range(components)]
+    dc = [huffman[scan_header[2 + 2 * i] >> 4] for i in range(components)]
+    ac = [huffman[0x10 | scan_header[2 + 2 * i] & 15] for i in range(components)]
+    return [(519, q), (520, dc), (521, ac)], scan
 
 
 def write_pillow_modes(folder, image, alpha):
@@ -314,6 +362,43 @@ def write_odd_files(folder, image, alpha):
         basic(8, 3, 6, 6, extra=[(278, "H", [H]), (513, "I", [8]), (514, "I", [len(whole)])]),
         [whole])
     put("odd-old-jpeg-strip.tif", basic(8, 3, 6, 6, extra=[(278, "H", [H])]), [whole])
+    # Old-style JPEG with its tables in tags and bare scan data in strips
+    # and tiles (each block a scan of its own), color and gray; and one
+    # with neither tables nor a stream.
+    jpeg_strips = [old_jpeg_parts(image.crop((0, y, W, min(H, y + 16)))) for y in range(0, H, 16)]
+    put("odd-old-jpeg-tables.tif",
+        basic(8, 3, 6, 6, extra=[(278, "H", [16]), (512, "H", [1]), (530, "H", [2, 2])]),
+        [scan for _, scan in jpeg_strips], tables=jpeg_strips[0][0])
+    tiles = [old_jpeg_parts(image.crop((x, y, x + 16, y + 16)))
+             for y in range(0, H, 16) for x in range(0, W, 16)]
+    put("odd-old-jpeg-tables-tiled.tif",
+        basic(8, 3, 6, 6, extra=[(322, "H", [16]), (323, "H", [16]), (530, "H", [2, 2])]),
+        [scan for _, scan in tiles], offsets_tag=324, counts_tag=325, tables=tiles[0][0])
+    # Its reference: the tiles' own JPEG streams decoded and put together
+    # (libtiff reads such tiles as one scan running on).
+    decoded = Image.new("RGB", (W, H))
+    for y in range(0, H, 16):
+        for x in range(0, W, 16):
+            tile = Image.open(io.BytesIO(jpeg_stream(image.crop((x, y, x + 16, y + 16)))))
+            decoded.paste(tile.convert("RGB"), (x, y))
+    decoded.save(os.path.join(folder, "odd-old-jpeg-tables-tiled.ppm"))
+    gray_strips = [old_jpeg_parts(image.convert("L").crop((0, y, W, min(H, y + 8))))
+                   for y in range(0, H, 8)]
+    put("odd-old-jpeg-tables-gray.tif", basic(8, 1, 1, 6, extra=[(278, "H", [8])]),
+        [scan for _, scan in gray_strips], tables=gray_strips[0][0])
+    put("odd-old-jpeg-neither.tif", basic(8, 3, 6, 6, extra=[(278, "H", [16])]),
+        [scan for _, scan in jpeg_strips])
+    # A Huffman table whose counts claim 4080 values (a table holds 256).
+    (quant, dc, ac) = jpeg_strips[0][0]
+    put("odd-old-jpeg-tables-overfull.tif", basic(8, 3, 6, 6, extra=[(278, "H", [16])]),
+        [scan for _, scan in jpeg_strips],
+        tables=[quant, (520, [bytes([255] * 16) + bytes(4080)] + dc[1][1:]), ac])
+    # YCbCr in video range: reference black and white 16 to 235 (chroma 240).
+    put("odd-ycbcr-video-range.tif",
+        basic(8, 3, 6, extra=[(530, "H", [1, 1]), (532, "R", [(16, 1), (235, 1), (128, 1),
+                                                             (240, 1), (128, 1), (240, 1)])]),
+        [bytes(16 + v * 219 // 255 if i % 3 == 0 else 128 + (v - 128) * 112 // 127
+               for i, v in enumerate(ycbcr_blocks(image, 1, 1)))])
     # CMYK as Photoshop stores it in JPEG: marked as Adobe's, ink inverted.
     put("odd-jpeg-cmyk-adobe.tif", basic(8, 4, 5, 7, extra=[(278, "H", [H])]),
         [jpeg_stream(image.convert("CMYK"), 0)])

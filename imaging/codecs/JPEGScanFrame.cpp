@@ -1,0 +1,123 @@
+#include "imaging/codecs/JPEGScanFrame.h"
+
+#include <numeric>
+
+namespace corvala {
+
+namespace {
+
+constexpr std::uint8_t Marker = 0xFF;
+constexpr std::uint8_t StartOfImage = 0xD8;
+constexpr std::uint8_t EndOfImage = 0xD9;
+constexpr std::uint8_t DefineQuantTable = 0xDB;
+constexpr std::uint8_t DefineHuffmanTable = 0xC4;
+constexpr std::uint8_t BaselineFrame = 0xC0;
+constexpr std::uint8_t DefineRestartInterval = 0xDD;
+constexpr std::uint8_t StartOfScan = 0xDA;
+
+constexpr std::size_t QuantValues = 64;
+constexpr std::size_t HuffmanCounts = 16;
+constexpr std::size_t MaxHuffmanValues = 256;
+
+void PutWord(std::vector<std::uint8_t>& Out, std::size_t Value) {
+    Out.push_back(std::uint8_t(Value >> 8));
+    Out.push_back(std::uint8_t(Value));
+}
+
+// A marker and its segment length (which counts itself).
+void PutSegment(std::vector<std::uint8_t>& Out, std::uint8_t Code, std::size_t PayloadSize) {
+    Out.push_back(Marker);
+    Out.push_back(Code);
+    PutWord(Out, PayloadSize + 2);
+}
+
+bool PutHuffmanTable(std::vector<std::uint8_t>& Out, const TJPEGTableBytes& Table,
+                     std::uint8_t ClassAndNumber) {
+    if (Table.size() < HuffmanCounts) {
+        return false;
+    }
+    const std::size_t values =
+        std::accumulate(Table.begin(), Table.begin() + HuffmanCounts, std::size_t(0));
+    if (values > MaxHuffmanValues || Table.size() < HuffmanCounts + values) {
+        return false;
+    }
+    PutSegment(Out, DefineHuffmanTable, 1 + HuffmanCounts + values);
+    Out.push_back(ClassAndNumber);
+    Out.insert(Out.end(), Table.begin(), Table.begin() + std::ptrdiff_t(HuffmanCounts + values));
+    return true;
+}
+
+}  // namespace
+
+bool BuildJPEGTablesStream(std::span<const TJPEGTableBytes> QuantTables,
+                           std::span<const TJPEGTableBytes> DCTables,
+                           std::span<const TJPEGTableBytes> ACTables,
+                           std::vector<std::uint8_t>& Stream) {
+    if (QuantTables.size() > MaxJPEGTables || DCTables.size() > MaxJPEGTables ||
+        ACTables.size() > MaxJPEGTables) {
+        return false;
+    }
+    Stream = {Marker, StartOfImage};
+    for (std::size_t i = 0; i < QuantTables.size(); ++i) {
+        if (QuantTables[i].size() < QuantValues) {
+            return false;
+        }
+        PutSegment(Stream, DefineQuantTable, 1 + QuantValues);
+        Stream.push_back(std::uint8_t(i));  // 8-bit values, table i
+        Stream.insert(Stream.end(), QuantTables[i].begin(),
+                      QuantTables[i].begin() + std::ptrdiff_t(QuantValues));
+    }
+    for (std::size_t i = 0; i < DCTables.size(); ++i) {
+        if (!PutHuffmanTable(Stream, DCTables[i], std::uint8_t(i))) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < ACTables.size(); ++i) {
+        if (!PutHuffmanTable(Stream, ACTables[i], std::uint8_t(0x10 | i))) {
+            return false;
+        }
+    }
+    Stream.push_back(Marker);
+    Stream.push_back(EndOfImage);
+    return true;
+}
+
+bool BuildJPEGScanHeader(const TJPEGScanLayout& Layout, std::uint32_t Width, std::uint32_t Rows,
+                         std::vector<std::uint8_t>& Header) {
+    const std::uint32_t components = Layout.Components;
+    if (components == 0 || components > MaxJPEGScanComponents || Width == 0 || Width > 0xFFFF ||
+        Rows == 0 || Rows > 0xFFFF || Layout.RestartInterval > 0xFFFF ||
+        Layout.HorizontalSampling - 1 > 3 || Layout.VerticalSampling - 1 > 3) {
+        return false;
+    }
+    Header = {Marker, StartOfImage};
+    PutSegment(Header, BaselineFrame, 6 + 3 * components);
+    Header.push_back(8);  // bits per sample
+    PutWord(Header, Rows);
+    PutWord(Header, Width);
+    Header.push_back(std::uint8_t(components));
+    for (std::uint32_t i = 0; i < components; ++i) {
+        const bool first = i == 0 && components > 1;
+        Header.push_back(std::uint8_t(i + 1));
+        Header.push_back(
+            first ? std::uint8_t(Layout.HorizontalSampling << 4 | Layout.VerticalSampling)
+                  : std::uint8_t(0x11));
+        Header.push_back(Layout.QuantTable[i]);
+    }
+    if (Layout.RestartInterval != 0) {
+        PutSegment(Header, DefineRestartInterval, 2);
+        PutWord(Header, Layout.RestartInterval);
+    }
+    PutSegment(Header, StartOfScan, 1 + 2 * components + 3);
+    Header.push_back(std::uint8_t(components));
+    for (std::uint32_t i = 0; i < components; ++i) {
+        Header.push_back(std::uint8_t(i + 1));
+        Header.push_back(std::uint8_t(Layout.DCTable[i] << 4 | Layout.ACTable[i]));
+    }
+    Header.push_back(0);   // spectral selection start
+    Header.push_back(63);  // spectral selection end
+    Header.push_back(0);   // successive approximation
+    return true;
+}
+
+}  // namespace corvala
