@@ -15,8 +15,6 @@ constexpr std::uint8_t BaselineFrame = 0xC0;
 constexpr std::uint8_t DefineRestartInterval = 0xDD;
 constexpr std::uint8_t StartOfScan = 0xDA;
 
-constexpr std::size_t QuantValues = 64;
-constexpr std::size_t HuffmanCounts = 16;
 constexpr std::size_t MaxHuffmanValues = 256;
 
 void PutWord(std::vector<std::uint8_t>& Out, std::size_t Value) {
@@ -33,21 +31,26 @@ void PutSegment(std::vector<std::uint8_t>& Out, std::uint8_t Code, std::size_t P
 
 bool PutHuffmanTable(std::vector<std::uint8_t>& Out, const TJPEGTableBytes& Table,
                      std::uint8_t ClassAndNumber) {
-    if (Table.size() < HuffmanCounts) {
+    if (Table.size() < JPEGHuffmanCounts) {
         return false;
     }
-    const std::size_t values =
-        std::accumulate(Table.begin(), Table.begin() + HuffmanCounts, std::size_t(0));
-    if (values > MaxHuffmanValues || Table.size() < HuffmanCounts + values) {
+    const std::size_t values = JPEGHuffmanValueCount(
+        std::span<const std::uint8_t, JPEGHuffmanCounts>(Table.data(), JPEGHuffmanCounts));
+    if (values > MaxHuffmanValues || Table.size() < JPEGHuffmanCounts + values) {
         return false;
     }
-    PutSegment(Out, DefineHuffmanTable, 1 + HuffmanCounts + values);
+    PutSegment(Out, DefineHuffmanTable, 1 + JPEGHuffmanCounts + values);
     Out.push_back(ClassAndNumber);
-    Out.insert(Out.end(), Table.begin(), Table.begin() + std::ptrdiff_t(HuffmanCounts + values));
+    Out.insert(Out.end(), Table.begin(),
+               Table.begin() + std::ptrdiff_t(JPEGHuffmanCounts + values));
     return true;
 }
 
 }  // namespace
+
+std::size_t JPEGHuffmanValueCount(std::span<const std::uint8_t, JPEGHuffmanCounts> Counts) {
+    return std::accumulate(Counts.begin(), Counts.end(), std::size_t(0));
+}
 
 bool BuildJPEGTablesStream(std::span<const TJPEGTableBytes> QuantTables,
                            std::span<const TJPEGTableBytes> DCTables,
@@ -59,13 +62,13 @@ bool BuildJPEGTablesStream(std::span<const TJPEGTableBytes> QuantTables,
     }
     Stream = {Marker, StartOfImage};
     for (std::size_t i = 0; i < QuantTables.size(); ++i) {
-        if (QuantTables[i].size() < QuantValues) {
+        if (QuantTables[i].size() < JPEGQuantValues) {
             return false;
         }
-        PutSegment(Stream, DefineQuantTable, 1 + QuantValues);
+        PutSegment(Stream, DefineQuantTable, 1 + JPEGQuantValues);
         Stream.push_back(std::uint8_t(i));  // 8-bit values, table i
         Stream.insert(Stream.end(), QuantTables[i].begin(),
-                      QuantTables[i].begin() + std::ptrdiff_t(QuantValues));
+                      QuantTables[i].begin() + std::ptrdiff_t(JPEGQuantValues));
     }
     for (std::size_t i = 0; i < DCTables.size(); ++i) {
         if (!PutHuffmanTable(Stream, DCTables[i], std::uint8_t(i))) {

@@ -16,6 +16,11 @@ namespace corvala {
 // One table as stored in the file: 64 quantisation values in zigzag order,
 // or a Huffman table's 16 code counts followed by its values.
 using TJPEGTableBytes = std::vector<std::uint8_t>;
+constexpr std::size_t JPEGQuantValues = 64;
+constexpr std::size_t JPEGHuffmanCounts = 16;
+
+// The number of values a Huffman table's 16 code counts announce.
+std::size_t JPEGHuffmanValueCount(std::span<const std::uint8_t, JPEGHuffmanCounts> Counts);
 
 // libjpeg keeps at most four tables of each kind and four components in a
 // scan.

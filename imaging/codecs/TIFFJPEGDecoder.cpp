@@ -165,6 +165,10 @@ void TTIFFJPEGDecoder::BeginDecoding() {
     if (subsampling.size() == 1) {
         FVerticalSubsampling = 1;
     }
+    // The subsampling tag gives the luma sampling of bare scans, as it does
+    // for the check of every other JPEG block.
+    FScanLayout.HorizontalSampling = FHorizontalSubsampling;
+    FScanLayout.VerticalSampling = FVerticalSubsampling;
 
     state.Source.init_source = InitSource;
     state.Source.fill_input_buffer = FillInputBuffer;
@@ -210,10 +214,6 @@ void TTIFFJPEGDecoder::Decode(std::uint8_t*& Input, std::uint8_t*& Output, std::
     state.Next = nullptr;
     state.EndFollows = false;
     if (FBareScans) {
-        // The subsampling tag gives the luma sampling, as it does for the
-        // check of every other JPEG block.
-        FScanLayout.HorizontalSampling = FHorizontalSubsampling;
-        FScanLayout.VerticalSampling = FVerticalSubsampling;
         if (!BuildJPEGScanHeader(FScanLayout, BlockWidth(), BlockRows(), FScanHeader)) {
             RaiseDecoderError(kMsgImproperJPEGSize);
         }

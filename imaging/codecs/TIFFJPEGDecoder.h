@@ -38,6 +38,7 @@ class TTIFFJPEGDecoder final : public TDecoder {
     // Every block is bare scan data (old-style JPEG with its tables in tags,
     // which come as JpegTableData): a frame and scan header of the block's
     // size made from Layout goes before it, an end-of-image marker after.
+    // Set before BeginDecoding, which adds the sampling of the subsampling tag.
     void SetBareScans(const TJPEGScanLayout& Layout);
 
     struct TState;

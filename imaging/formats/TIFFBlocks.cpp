@@ -38,10 +38,8 @@ struct TChromaBlocks {
 TChromaBlocks ChromaBlocksOf(const TImageProperties& Properties, TColorModel SourceModel) {
     const auto& subsampling = Properties.ChromaSubsampling;
     // JPEG data comes upsampled by libjpeg.
-    const bool jpeg =
-        Properties.CompressionKind == ckJPEG || Properties.CompressionKind == ckOldJPEG;
-    if (jpeg || SourceModel != cmYCbCr || Properties.SampleBits != 8 ||
-        Properties.SampleCount != 3 || subsampling.size() < 2 ||
+    if (IsJPEGCompression(Properties.CompressionKind) || SourceModel != cmYCbCr ||
+        Properties.SampleBits != 8 || Properties.SampleCount != 3 || subsampling.size() < 2 ||
         (subsampling[0] <= 1 && subsampling[1] <= 1)) {
         return {};
     }

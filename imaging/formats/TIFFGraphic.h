@@ -23,6 +23,11 @@ static_assert(sizeof(TDirectoryEntry) == 12);
 class TTIFFJPEGDecoder;
 struct TJPEGScanLayout;
 
+// New- or old-style JPEG: libjpeg decodes the blocks (and upsamples chroma).
+inline bool IsJPEGCompression(TCompressionKind Kind) {
+    return Kind == ckJPEG || Kind == ckOldJPEG;
+}
+
 // How the stored samples of a TIFF image reach the color manager.
 struct TTIFFSamplePlan {
     TSampleCoding Coding;

@@ -37,8 +37,7 @@ constexpr std::uint32_t FaxUncompressed = 2;
 void TTIFFGraphic::PlanSamples() {
     TTIFFSamplePlan plan;
     const std::uint32_t samples = std::max<std::uint32_t>(Properties.SampleCount, 1);
-    const bool jpeg =
-        Properties.CompressionKind == ckJPEG || Properties.CompressionKind == ckOldJPEG;
+    const bool jpeg = IsJPEGCompression(Properties.CompressionKind);
     plan.StoredSamples = samples;
     plan.PlaneCount =
         Properties.PlanarLayout == 2 && !(Properties.CompressionKind == ckOldJPEG) ? samples : 1;
@@ -171,7 +170,7 @@ void TTIFFGraphic::SetUpColorManager() {
                                 : Properties.SampleBits == 2 ? 4
                                                              : Properties.SampleBits);
     TColorModel source = Properties.ColorModel;
-    if (Properties.CompressionKind == ckJPEG || Properties.CompressionKind == ckOldJPEG) {
+    if (IsJPEGCompression(Properties.CompressionKind)) {
         // libjpeg delivers gray as it is, CMYK as it is, old-style YCbCr
         // upsampled but unconverted (its reference black and white apply),
         // and everything else as blue, green, red bytes.
@@ -319,16 +318,14 @@ bool TTIFFGraphic::ReadOldJPEGTables(TJPEGScanLayout& Layout) {
         }
         offsets.resize(std::min<std::size_t>(offsets.size(), components));
         for (const std::uint64_t offset : offsets) {
-            constexpr std::size_t HuffmanCounts = 16;
-            TJPEGTableBytes table(Huffman ? HuffmanCounts : 64);
+            TJPEGTableBytes table(Huffman ? JPEGHuffmanCounts : JPEGQuantValues);
             ReadAt(offset, table.data(), table.size());
             if (Huffman) {
-                std::size_t values = 0;
-                for (std::size_t i = 0; i < HuffmanCounts; ++i) {
-                    values += table[i];
-                }
-                table.resize(HuffmanCounts + values);
-                ReadAt(offset + HuffmanCounts, table.data() + HuffmanCounts, values);
+                const std::size_t values =
+                    JPEGHuffmanValueCount(std::span<const std::uint8_t, JPEGHuffmanCounts>(
+                        table.data(), JPEGHuffmanCounts));
+                table.resize(JPEGHuffmanCounts + values);
+                ReadAt(offset + JPEGHuffmanCounts, table.data() + JPEGHuffmanCounts, values);
             }
             Tables.push_back(std::move(table));
         }
