@@ -81,17 +81,22 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
     Reallocate(pixelFormat_, width, height, true);
 }
 
-void TBitmap::Reallocate(TPixelFormat format, std::int32_t width, std::int32_t height,
-                         bool keepPixels) {
+void TBitmap::CheckSize(TPixelFormat format, std::int64_t width, std::int64_t height) {
     if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
-        throw EInvalidGraphic("Image size " + std::to_string(width) + " x " +
-                              std::to_string(height) + " is not supported");
+        throw ETooLargeGraphic("Image size " + std::to_string(width) + " x " +
+                               std::to_string(height) + " is not supported");
     }
     const std::int64_t stride = RowStrideFor(format, width);
-    if (stride < 0 || stride * std::int64_t(height) > kMaxPixelBytes) {
-        throw EInvalidGraphic("Image size " + std::to_string(width) + " x " +
-                              std::to_string(height) + " is too large");
+    if (stride < 0 || stride * height > kMaxPixelBytes) {
+        throw ETooLargeGraphic("Image size " + std::to_string(width) + " x " +
+                               std::to_string(height) + " is too large");
     }
+}
+
+void TBitmap::Reallocate(TPixelFormat format, std::int32_t width, std::int32_t height,
+                         bool keepPixels) {
+    CheckSize(format, width, height);
+    const std::int64_t stride = RowStrideFor(format, width);
     TByteBlock pixels(std::size_t(stride * height));
     if (keepPixels && format == pixelFormat_ && !pixels_.empty()) {
         const std::int32_t rows = std::min(height, height_);

@@ -117,6 +117,9 @@ class TBitmap : public TGraphic {
     const TBitmap& PixelBitmap() override { return *this; }
 
     static int BitsPerPixel(TPixelFormat format);
+    // Raises ETooLargeGraphic when a bitmap of this format and size would
+    // pass the limits above; readers call it before they allocate anything.
+    static void CheckSize(TPixelFormat format, std::int64_t width, std::int64_t height);
     // Bytes of one stored row, or -1 when it would not fit the limits.
     static std::int64_t RowStrideFor(TPixelFormat format, std::int64_t width);
 

@@ -28,6 +28,8 @@ class Exception : public std::exception {
 
 // An image file that cannot be read.
 CORVALA_EXCEPTION_CLASS(EInvalidGraphic, Exception);
+// A picture larger than a bitmap may be (see TBitmap::CheckSize).
+CORVALA_EXCEPTION_CLASS(ETooLargeGraphic, EInvalidGraphic);
 // The color manager was set up for a conversion it cannot make.
 CORVALA_EXCEPTION_CLASS(EColorConversionError, Exception);
 // A decoder met data it cannot decompress.
@@ -38,5 +40,19 @@ CORVALA_EXCEPTION_CLASS(EFOpenError, EStreamError);
 CORVALA_EXCEPTION_CLASS(EReadError, EStreamError);
 
 #undef CORVALA_EXCEPTION_CLASS
+
+// A file that is sound but uses something Corvala cannot show (a sample
+// depth, a compression scheme). Feature() names it briefly for the cell's
+// placeholder: "12-bit JPEG", "JBIG compression".
+class EUnsupportedGraphic : public EInvalidGraphic {
+  public:
+    EUnsupportedGraphic(std::string message, std::string feature)
+        : EInvalidGraphic(std::move(message)), feature_(std::move(feature)) {}
+    const char* ClassName() const noexcept override { return "EUnsupportedGraphic"; }
+    const std::string& Feature() const noexcept { return feature_; }
+
+  private:
+    std::string feature_;
+};
 
 }  // namespace corvala

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -78,6 +79,34 @@ bool IsExif(const jpeg_saved_marker_ptr marker) {
 // Output size at scale M/8, rounded up as libjpeg does.
 JDIMENSION ScaledSize(JDIMENSION size, int scale) {
     return JDIMENSION((std::uint64_t(size) * unsigned(scale) + 7) / 8);
+}
+
+// The sample precision of the first frame header (SOF0 to SOF15 but for
+// DHT, JPG and DAC), found by walking the marker segments; 0 when the data
+// ends first or a segment is malformed.
+int FramePrecision(const std::uint8_t* data, std::size_t size) {
+    std::size_t pos = 2;  // after SOI
+    while (pos + 4 <= size) {
+        if (data[pos] != 0xFF) {
+            return 0;
+        }
+        const std::uint8_t marker = data[pos + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++pos;
+            continue;
+        }
+        const std::size_t length = (std::size_t(data[pos + 2]) << 8) | data[pos + 3];
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            return length >= 3 && pos + 4 < size ? data[pos + 4] : 0;
+        }
+        if (marker == 0xDA || length < 2) {
+            return 0;
+        }
+        pos += 2 + length;
+    }
+    return 0;
 }
 
 // Plain data only between setjmp and the return: a longjmp must not skip a
@@ -239,6 +268,13 @@ void TJPEGImage::ReadFromStream(TStream& stream) {
     std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
     stream.ReadBuffer(data.data(), size);
 
+    // This libjpeg decodes 8-bit samples only; say so rather than that the
+    // file is damaged.
+    if (const int precision = FramePrecision(data.data(), data.size());
+        precision != 0 && precision != 8) {
+        throw EUnsupportedGraphic("JPEG error: only 8-bit samples are supported",
+                                  std::to_string(precision) + "-bit JPEG");
+    }
     THeaderInfo info{};
     std::vector<std::uint8_t> exif;
     TErrorManager err;
@@ -255,7 +291,7 @@ void TJPEGImage::ReadFromStream(TStream& stream) {
     const std::int64_t stride =
         TBitmap::RowStrideFor(grayscale ? pf8bit : pf24bit, std::int64_t(info.width));
     if (stride < 0 || stride * std::int64_t(info.height) > TBitmap::kMaxPixelBytes) {
-        throw EInvalidGraphic("JPEG error: image too large");
+        throw ETooLargeGraphic("JPEG error: image too large");
     }
     data_ = std::move(data);
     exif_ = std::move(exif);

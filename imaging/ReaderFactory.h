@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,8 +11,22 @@
 
 namespace corvala {
 
-// The readers an image file can be given, chosen by its extension.
-enum class TReaderKind { None, Photoshop, WindowsBitmap, JPEG, TIFF, PNG };
+// The readers an image file can be given, chosen by its extension or its
+// content. HEIF covers HEIC and AVIF (one library reads both); CameraRaw the
+// raw files of every camera maker.
+enum class TReaderKind {
+    None,
+    Photoshop,
+    WindowsBitmap,
+    JPEG,
+    TIFF,
+    PNG,
+    HEIF,
+    WebP,
+    JPEGXL,
+    GIF,
+    CameraRaw,
+};
 
 // The text from the last dot of a name to its end, provided no path
 // separator follows the dot; empty when there is no such dot.
@@ -24,6 +40,18 @@ TReaderKind ReaderKindForExtension(std::string_view extension);
 inline TReaderKind ReaderKindForFileName(std::string_view name) {
     return ReaderKindForExtension(FileExtension(name));
 }
+
+// The format the first bytes of a file announce; None when they announce
+// none that Corvala reads (or too few bytes are given). Camera raw files are
+// TIFF structures or containers of their own and are never told apart here.
+TReaderKind ReaderKindForContent(const std::uint8_t* data, std::size_t size);
+
+// The reader for a file to load: its content where that names a format
+// (photographs often carry the wrong extension: a phone's JPEG saved as
+// .heic, a PNG as .jpg), else its extension. Raw files keep their raw
+// reader even though most of them start like a TIFF. Reads the first bytes
+// of the file; a file that cannot be opened gets the extension's kind.
+TReaderKind ReaderKindForFile(const std::string& path);
 
 // Creates a fresh, empty reader of a kind; nullptr when no reader of that
 // kind is available. Kinds whose reader lives outside the imaging library

@@ -17,8 +17,9 @@
 namespace corvala {
 
 const char kDecodeUsage[] =
-    "usage: corvala-decode [--reader png|tiff|psd|jpeg|bmp] FILE OUT.pam\n"
-    "       corvala-decode [--reader png|tiff|psd|jpeg|bmp] --info FILE\n";
+    "usage: corvala-decode [--reader KIND] FILE OUT.pam\n"
+    "       corvala-decode [--reader KIND] --info FILE\n"
+    "KIND: png, tiff, psd, jpeg, bmp, heif, avif, webp, jxl, gif, raw\n";
 
 namespace {
 
@@ -45,6 +46,16 @@ const char* KindName(TReaderKind kind) {
             return "JPEG";
         case TReaderKind::WindowsBitmap:
             return "Windows bitmap";
+        case TReaderKind::HEIF:
+            return "HEIF/AVIF";
+        case TReaderKind::WebP:
+            return "WebP";
+        case TReaderKind::JPEGXL:
+            return "JPEG XL";
+        case TReaderKind::GIF:
+            return "GIF";
+        case TReaderKind::CameraRaw:
+            return "camera raw";
         case TReaderKind::None:
             break;
     }
@@ -53,7 +64,7 @@ const char* KindName(TReaderKind kind) {
 
 std::unique_ptr<TGraphic> MakeReader(const TDecodeOptions& options) {
     const TReaderKind kind =
-        options.forcedKind ? *options.forcedKind : ReaderKindForFileName(options.input);
+        options.forcedKind ? *options.forcedKind : ReaderKindForFile(options.input);
     if (kind == TReaderKind::None) {
         throw TToolError("NoReader",
                          "no reader for the extension of " + options.input + " (use --reader)");
@@ -121,6 +132,16 @@ std::optional<TReaderKind> ReaderKindForName(const std::string& name) {
         return TReaderKind::JPEG;
     if (name == "bmp")
         return TReaderKind::WindowsBitmap;
+    if (name == "heif" || name == "avif")
+        return TReaderKind::HEIF;
+    if (name == "webp")
+        return TReaderKind::WebP;
+    if (name == "jxl")
+        return TReaderKind::JPEGXL;
+    if (name == "gif")
+        return TReaderKind::GIF;
+    if (name == "raw")
+        return TReaderKind::CameraRaw;
     return std::nullopt;
 }
 
