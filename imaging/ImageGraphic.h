@@ -135,6 +135,16 @@ class TImageGraphic : public TBitmap {
     // The name that reader messages put for "%s": "TIF/TIFF", "PNG", ...
     virtual const char* FormatName() const { return ""; }
 
+    // Lets the next load hand over a smaller picture than the whole (a
+    // file's embedded preview or thumbnail, a reduced development) as long
+    // as it is not enlarged when fitted into a box of this many pixels.
+    // 0, 0 (the default) asks for the whole picture. Readers without a
+    // smaller picture ignore it.
+    void SetMinimumDecodeSize(std::int32_t Width, std::int32_t Height) {
+        MinimumDecodeWidth = Width;
+        MinimumDecodeHeight = Height;
+    }
+
     TColorManager ColorManager;
     TImageProperties Properties;
 
@@ -190,6 +200,16 @@ class TImageGraphic : public TBitmap {
     // The stream being read, for readers that read through helpers.
     TStream* SourceStream = nullptr;
     TRect ProgressRect;
+    // Whether a smaller picture of this size serves the box that
+    // SetMinimumDecodeSize gave: false when the whole picture was asked for,
+    // or when its fit into the box would be enlarged.
+    bool SmallerPictureServes(std::int64_t Width, std::int64_t Height) const {
+        return (MinimumDecodeWidth > 0 || MinimumDecodeHeight > 0) && Width > 0 && Height > 0 &&
+               (Width >= MinimumDecodeWidth || Height >= MinimumDecodeHeight);
+    }
+    std::int32_t MinimumDecodeWidth = 0;
+    std::int32_t MinimumDecodeHeight = 0;
+
     // The decoder of the current load, ended and released by the guard.
     std::unique_ptr<TDecoder> Decoder;
 
