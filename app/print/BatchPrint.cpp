@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSet>
 #include <csignal>
 #include <cstdio>
 
@@ -194,6 +195,15 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     archive.PrintFacing = options.PrintFacing;
     archive.PrintPageNum = options.PrintPageNum;
     archive.TurnUpright = options.TurnUpright;
+    // Every picture that cannot be read is named once, as it is met (pages
+    // drawn again for copies meet it again).
+    QSet<QString> unreadable;
+    archive.OnUnreadable = [&err, &unreadable](const QString& path, const QString& reason) {
+        if (!unreadable.contains(path)) {
+            unreadable.insert(path);
+            err << "corvala: cannot read " << path << ": " << reason << Qt::endl;
+        }
+    };
 
     QPrinter printer(QPrinter::HighResolution);
     if (toPrinter) {
@@ -227,7 +237,13 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
         << (archive.FileList.size() == 1 ? " image file" : " image files") << Qt::endl;
 
     const qint32 currentPage = 1;
-    switch (PrintArchive(printer, archive, currentPage, dialogs, progress)) {
+    const TPrintOutcome outcome = PrintArchive(printer, archive, currentPage, dialogs, progress);
+    if (!unreadable.isEmpty()) {
+        err << "corvala: " << unreadable.size() << " of " << archive.FileList.size()
+            << (archive.FileList.size() == 1 ? " picture" : " pictures") << " could not be read"
+            << Qt::endl;
+    }
+    switch (outcome) {
         case TPrintOutcome::poPrinted:
             if (toPrinter) {
                 err << "corvala: sent to " << options.Printer << Qt::endl;

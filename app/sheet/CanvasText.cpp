@@ -5,10 +5,12 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "app/sheet/SheetFont.h"
+
 namespace corvala {
 
-TCanvasText::TCanvasText(QPainter& canvas, const QString& family) : canvas_(canvas) {
-    font_.setFamily(family);
+TCanvasText::TCanvasText(QPainter& canvas, const QString& family)
+    : canvas_(canvas), font_(SheetFont(family)) {
     canvas_.setPen(Qt::black);
     canvas_.setBackground(Qt::white);
     canvas_.setBackgroundMode(Qt::OpaqueMode);

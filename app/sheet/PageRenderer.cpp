@@ -3,12 +3,14 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <deque>
 #include <optional>
 
 #include "app/platform/ProgressControl.h"
 #include "app/sheet/CanvasText.h"
 #include "app/sheet/PageLayout.h"
+#include "app/sheet/Placeholder.h"
 #include "app/sheet/ThumbnailCache.h"
 #include "app/sheet/ThumbnailLoader.h"
 #include "app/sheet/ThumbnailPipeline.h"
@@ -71,10 +73,14 @@ class TPagePainter {
     }
 
     // Draws a rendered image into the reused off-screen bitmap at its fit
-    // and stretches that onto the cell's thumbnail area. Nothing is drawn
-    // for an unreadable file.
+    // and stretches that onto the cell's thumbnail area. An unreadable file
+    // gets its placeholder instead.
     void DrawImage(const TRenderedThumbnail& image, double rowPosition, int column, QImage& thumb) {
+        TRect area = layout_.ThumbRect(rowPosition, column);
+        area.Offset(x0_, y0_);
         if (!image) {
+            DrawPlaceholder(canvas_, ToQRect(area), image.Failure, context_.FontFamily,
+                            std::max(layout_.CaptionFontHeight, 1));
             return;
         }
         thumb.fill(Qt::white);
@@ -82,8 +88,6 @@ class TPagePainter {
             QPainter thumbCanvas(&thumb);
             thumbCanvas.drawImage(ToQRect(image.Fit), image.Pixels);
         }
-        TRect area = layout_.ThumbRect(rowPosition, column);
-        area.Offset(x0_, y0_);
         canvas_.drawImage(ToQRect(area), thumb);
     }
 
@@ -207,7 +211,11 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
             }
             painter.DrawCaption(EntryName(entry), cursor.RowPosition(), cursor.ColumnIndex());
             if (feed) {
-                painter.DrawImage(feed->Take(), cursor.RowPosition(), cursor.ColumnIndex(), thumb);
+                const TRenderedThumbnail image = feed->Take();
+                if (!image && context.OnUnreadable) {
+                    context.OnUnreadable(FullPath(context.RootFolder, entry), image.Failure);
+                }
+                painter.DrawImage(image, cursor.RowPosition(), cursor.ColumnIndex(), thumb);
             }
             cursor.AdvanceColumn();
             progress.SetProgress(

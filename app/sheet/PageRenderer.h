@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,9 @@ struct TPageContext {
     // Where drawn thumbnails are kept between pages; none: every page
     // decodes its images (print runs, which see each page once).
     TThumbnailCache* Cache = nullptr;
+    // Told of every file whose picture could not be read (its full path and
+    // the reason its cell shows), on the drawing thread.
+    std::function<void(const QString& path, const QString& reason)> OnUnreadable;
 };
 
 // Draws one page of the archive on a canvas whose page area is white:

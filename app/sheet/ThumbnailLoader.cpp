@@ -15,7 +15,9 @@
 #include "app/sheet/ThumbnailReduce.h"
 #include "framework/Bitmap.h"
 #include "framework/JPEGImage.h"
+#include "imaging/ImageGraphic.h"
 #include "imaging/ImageOrientation.h"
+#include "imaging/LoadFailure.h"
 #include "imaging/ReaderFactory.h"
 #include "imaging/formats/ExifOrientation.h"
 
@@ -81,8 +83,16 @@ QImage TurnUpright(const QImage& stored, int orientation) {
 TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& layout,
                                    const TThumbnailOptions& options) {
     TRenderedThumbnail result;
-    TThumbnailImage image = LoadThumbnail(fileName);
+    // The box the picture is fitted into, in the device's pixels: an
+    // embedded preview that fills it serves as well as the whole picture.
+    const QSize box =
+        QSize(layout.ThumbWidth / layout.ThumbDivisor, layout.ThumbHeight / layout.ThumbDivisor) *
+        options.PixelRatio;
+    TThumbnailImage image = options.ReducedDecoding
+                                ? LoadThumbnail(fileName, box.width(), box.height())
+                                : LoadThumbnail(fileName);
     if (!image) {
+        result.Failure = image.Failure;
         return result;
     }
     const int orientation =
@@ -112,30 +122,41 @@ TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& l
             result.Pixels.setDevicePixelRatio(options.PixelRatio);
             result.Readable = true;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Damaged JPEG data fails only here, when it is decoded.
+        result.Failure = QString::fromStdString(LoadFailureReason(error));
+    }
+    if (!result.Readable && result.Failure.isEmpty()) {
+        result.Failure = QStringLiteral("Damaged file");
     }
     return result;
 }
 
-TThumbnailImage LoadThumbnail(const QString& fileName) {
+TThumbnailImage LoadThumbnail(const QString& fileName, std::int32_t boxWidth,
+                              std::int32_t boxHeight) {
     TThumbnailImage result;
     try {
-        auto reader = CreateReader(ReaderKindForFileName(fileName.toStdString()));
+        const std::string path = QFile::encodeName(fileName).toStdString();
+        auto reader = CreateReader(ReaderKindForFile(path));
         if (!reader) {
+            result.Failure = QStringLiteral("Unsupported file");
             return result;
         }
-        reader->LoadFromFile(QFile::encodeName(fileName).toStdString());
+        if (auto* imageReader = dynamic_cast<TImageGraphic*>(reader.get())) {
+            imageReader->SetMinimumDecodeSize(boxWidth, boxHeight);
+        }
+        reader->LoadFromFile(path);
         const std::int32_t height = reader->Height();
         const std::int32_t width = reader->Width();
         if (width <= 0 || height <= 0) {
+            result.Failure = QStringLiteral("Damaged file");
             return result;
         }
         result.Reader = std::move(reader);
         result.Width = width;
         result.Height = height;
-    } catch (const std::exception&) {
-        // Unreadable for any reason: a blank cell, no message.
+    } catch (const std::exception& error) {
+        result.Failure = QString::fromStdString(LoadFailureReason(error));
     }
     return result;
 }

@@ -16,20 +16,25 @@ namespace corvala {
 
 struct TPageLayout;
 
-// One archive file opened with the reader for its extension, for the time
-// it takes to draw it. Empty when the file cannot be read, for whatever
-// reason: the cell then stays blank and nothing is reported.
+// One archive file opened with the reader for its format, for the time it
+// takes to draw it. Empty when the file cannot be read; Failure then says
+// why in a few words ("Unsupported: 12-bit JPEG", "Damaged file").
 struct TThumbnailImage {
     std::unique_ptr<TGraphic> Reader;
     std::int32_t Width = 0;
     std::int32_t Height = 0;
+    QString Failure;
 
     explicit operator bool() const { return Reader != nullptr; }
 };
 
-// Creates the reader for the file's extension, loads the file and asks its
-// height and width. Images without width or height count as unreadable.
-TThumbnailImage LoadThumbnail(const QString& fileName);
+// Creates the reader for the file's content (or, failing that, its
+// extension), loads the file and asks its height and width. Images without
+// width or height count as unreadable. A reader that can hand over a
+// smaller picture (an embedded preview) may do so when it is at least
+// boxWidth x boxHeight pixels in one direction; 0, 0 asks for the whole.
+TThumbnailImage LoadThumbnail(const QString& fileName, std::int32_t boxWidth = 0,
+                              std::int32_t boxHeight = 0);
 
 // Draws a loaded image stretched onto target. False, with nothing drawn,
 // when its pixels cannot be produced (a JPEG with damaged data fails only
@@ -50,11 +55,13 @@ struct TThumbnailOptions {
 // A file made ready to draw: the image fitted into the thumbnail bitmap of
 // the layout, at the size and place the fit gives it (Pixels has
 // PixelRatio times as many pixels, and says so). False when the file
-// cannot be read (its cell stays blank). A fit without area has no Pixels.
+// cannot be read: Failure says why, and the cell shows it in place of the
+// picture. A fit without area has no Pixels.
 struct TRenderedThumbnail {
     bool Readable = false;
     QImage Pixels;
     TRect Fit;
+    QString Failure;
 
     explicit operator bool() const { return Readable; }
 };

@@ -45,18 +45,55 @@ QStringList Build(const QString& root, TFakeProgress& progress) {
     return list;
 }
 
-TEST(ArchiveExtensions, AcceptsTheTenExtensionsInAnyLetterCase) {
+TEST(ArchiveExtensions, AcceptsEveryPictureExtensionInAnyLetterCase) {
     struct Case {
         const char* name;
         bool accepted;
     };
     const Case cases[] = {
-        {"a.bmp", true},           {"a.jpg", true},   {"a.jpeg", true},       {"a.psd", true},
-        {"a.pdd", true},           {"a.png", true},   {"a.tiff", true},       {"a.tif", true},
-        {"a.rle", true},           {"a.dib", true},   {"a.JPG", true},        {"b.Jpeg", true},
-        {"IMAGE.TIF", true},       {".png", true},    {"x.y.PnG", true},      {"c.jpe", false},
-        {"photo.jpeg.bak", false}, {"d.jpg ", false}, {"noextension", false}, {"jpg", false},
-        {"e.gif", false},          {"f.", false},     {"g.tif~", false},
+        {"a.bmp", true},
+        {"a.jpg", true},
+        {"a.jpeg", true},
+        {"a.psd", true},
+        {"a.pdd", true},
+        {"a.png", true},
+        {"a.tiff", true},
+        {"a.tif", true},
+        {"a.rle", true},
+        {"a.dib", true},
+        {"a.JPG", true},
+        {"b.Jpeg", true},
+        {"IMAGE.TIF", true},
+        {".png", true},
+        {"x.y.PnG", true},
+        {"c.jpe", false},
+        {"photo.jpeg.bak", false},
+        {"d.jpg ", false},
+        {"noextension", false},
+        {"jpg", false},
+        {"f.", false},
+        {"g.tif~", false},
+        {"e.gif", true},
+        {"IMG_0001.HEIC", true},
+        {"a.heif", true},
+        {"a.hif", true},
+        {"IMG_0002.avif", true},
+        {"a.webp", true},
+        {"a.jxl", true},
+        {"a.DNG", true},
+        {"a.cr2", true},
+        {"a.CR3", true},
+        {"a.nef", true},
+        {"a.arw", true},
+        {"a.orf", true},
+        {"a.rw2", true},
+        {"a.raf", true},
+        {"a.pef", true},
+        {"a.heic.xmp", false},
+        {"a.mov", false},
+        {"a.mp4", false},
+        {"a.xmp", false},
+        {"a.thm", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsArchiveImageName(QString::fromUtf8(c.name)), c.accepted) << c.name;

@@ -139,6 +139,35 @@ TEST_F(BatchPrintTest, TheTitleDefaultsToTheFolderName) {
     EXPECT_TRUE(info.contains(QStringLiteral("792 x 612 pts"))) << info.toStdString();
 }
 
+TEST_F(BatchPrintTest, NamesEveryUnreadablePictureAndShowsWhyInItsCell) {
+    // Every folder holds a 12-bit JPEG, which this libjpeg cannot decode;
+    // one folder also holds a damaged file.
+    QFile damaged(root + QStringLiteral("/Zoo/d_cut.png"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("\x89PNG\r\n\x1a\n", 8);
+    damaged.close();
+    options.Rows = 5;
+    options.Columns = 4;
+    ASSERT_EQ(Run(), 0) << log.toStdString();
+    for (const char* line : {"/Holiday/a_monkey12.jpg: Unsupported: 12-bit JPEG",
+                             "/Holiday/Trip/b_monkey12.jpg: Unsupported: 12-bit JPEG",
+                             "/Holiday/Trip/Day 1/c_monkey12.jpg: Unsupported: 12-bit JPEG",
+                             "/Holiday/Zoo/d_monkey12.jpg: Unsupported: 12-bit JPEG",
+                             "/Holiday/Zoo/d_cut.png: Damaged file\n",
+                             "corvala: 5 of 17 pictures could not be read\n"}) {
+        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << "\n" << log.toStdString();
+    }
+    EXPECT_EQ(log.count(QStringLiteral("cannot read")), 5);
+    // The reasons wrap within their frames.
+    QString text;
+    for (int page = 1; page <= PdfPageCount(output); ++page) {
+        text += PdfPageText(output, page);
+    }
+    text = text.simplified();
+    EXPECT_EQ(text.count(QStringLiteral("Unsupported: 12-bit JPEG")), 4) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Damaged file"))) << text.toStdString();
+}
+
 TEST_F(BatchPrintTest, PrintsAPageRange) {
     options.Rows = 2;
     options.Columns = 2;

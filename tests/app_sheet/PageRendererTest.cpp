@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -173,27 +174,35 @@ TEST_F(PageRendererTest, CaptionsAreCentredUnderTheirCells) {
     }
 }
 
-TEST_F(PageRendererTest, UnreadableFilesLeaveBlankCellsWithCaptions) {
+TEST_F(PageRendererTest, UnreadableFilesShowWhyInTheirCellsAndAreReported) {
     const QStringList files = {"/x.png", "/gone.jpg", "/broken.jpg", "/baddata.jpg", "/wide.jpg"};
-    const TPageContext context = Context(files, 1, 5);
-    for (int column = 0; column < 4; ++column) {
+    TPageContext context = Context(files, 1, 5);
+    QStringList reported;
+    context.OnUnreadable = [&reported](const QString& path, const QString& reason) {
+        reported << QFileInfo(path).fileName() + ": " + reason;
+    };
+    const QImage page = Draw(context, 1);
+    EXPECT_EQ(reported, QStringList({"x.png: Damaged file", "gone.jpg: Cannot open file",
+                                     "broken.jpg: Damaged file", "baddata.jpg: Damaged file"}));
+    const TPageLayout g = ComputePageLayout(context.PageRect, 1, 5);
+    const QColor frameGrey(160, 160, 160);
+    for (int column = 0; column < 5; ++column) {
         SCOPED_TRACE(files[column].toStdString());
-        const QImage page = Draw(context, 1);
-        const TPageLayout g = ComputePageLayout(context.PageRect, 1, 5);
         TRect area = g.ThumbRect(1.0, column);
         area.Offset(g.Margin, g.Margin);
-        EXPECT_TRUE(Ink(page, QRect(area.Left, area.Top, area.Width(), area.Height())).Empty());
+        const QRect cell(area.Left, area.Top, area.Width(), area.Height());
+        // A framed placeholder with its reason stands where the picture would.
+        const Box ink = Ink(page, cell);
+        ASSERT_FALSE(ink.Empty());
+        const bool framed = Near(page.pixel(cell.left(), cell.center().y()), frameGrey, 8) &&
+                            Near(page.pixel(cell.center().x(), cell.top()), frameGrey, 8);
+        EXPECT_EQ(framed, column < 4);
+        // Captions stay under every cell.
         const int top = g.Margin + g.CaptionTop(1.0);
         EXPECT_FALSE(
             Ink(page, QRect(g.Margin + g.CellLeft(column), top, g.ColumnWidth, g.CaptionFontHeight))
                 .Empty());
     }
-    // The page goes on after them.
-    const QImage page = Draw(context, 1);
-    const TPageLayout g = ComputePageLayout(context.PageRect, 1, 5);
-    TRect last = g.ThumbRect(1.0, 4);
-    last.Offset(g.Margin, g.Margin);
-    EXPECT_FALSE(Ink(page, QRect(last.Left, last.Top, last.Width(), last.Height())).Empty());
 }
 
 TEST_F(PageRendererTest, BitmapsAndGreyJpegsAreDrawn) {

@@ -56,7 +56,7 @@ TEST_F(ThumbnailLoaderTest, BadBitmapsFailCleanly) {
     }
 }
 
-TEST_F(ThumbnailLoaderTest, ReaderFollowsTheExtensionInAnyCase) {
+TEST_F(ThumbnailLoaderTest, ReaderFollowsTheContentThenTheExtensionInAnyCase) {
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::copy(kTestData + "/jpeg/testorig.jpg", dir.path() + "/PHOTO.JPEG"));
     ASSERT_TRUE(QFile::copy(kTestData + "/bmp/g/pal8rle.bmp", dir.path() + "/old.rle"));
@@ -69,10 +69,38 @@ TEST_F(ThumbnailLoaderTest, ReaderFollowsTheExtensionInAnyCase) {
     EXPECT_EQ(jpeg.Height, 149);
     EXPECT_TRUE(LoadThumbnail(dir.path() + "/old.rle"));
     EXPECT_TRUE(LoadThumbnail(dir.path() + "/x.Dib"));
-    // A file in another format than its extension says is unreadable.
-    EXPECT_FALSE(LoadThumbnail(dir.path() + "/jpeg.bmp"));
-    EXPECT_FALSE(LoadThumbnail(dir.path() + "/missing.jpg"));
-    EXPECT_FALSE(LoadThumbnail(dir.path() + "/noextension"));
+    // A file in another format than its extension says is read as what it is.
+    const TThumbnailImage misnamed = LoadThumbnail(dir.path() + "/jpeg.bmp");
+    ASSERT_TRUE(misnamed);
+    EXPECT_NE(dynamic_cast<TJPEGImage*>(misnamed.Reader.get()), nullptr);
+}
+
+TEST_F(ThumbnailLoaderTest, AnUnreadableFileSaysWhy) {
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.path() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    QFile twelveBit(kTestData + "/jpeg/monkey12.jpg");
+    ASSERT_TRUE(twelveBit.open(QIODevice::ReadOnly));
+    write("monkey12.jpg", twelveBit.readAll());
+    write("cut.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+    write("noextension", QByteArray("plain text"));
+    const struct {
+        const char* name;
+        const char* failure;
+    } cases[] = {
+        {"monkey12.jpg", "Unsupported: 12-bit JPEG"},
+        {"cut.png", "Damaged file"},
+        {"missing.jpg", "Cannot open file"},
+        {"noextension", "Unsupported file"},
+    };
+    for (const auto& c : cases) {
+        const TThumbnailImage image = LoadThumbnail(dir.path() + "/" + c.name);
+        EXPECT_FALSE(image) << c.name;
+        EXPECT_EQ(image.Failure, QString(c.failure)) << c.name;
+    }
 }
 
 TEST_F(ThumbnailLoaderTest, RleBitmapMatchesQtsOwnReading) {
