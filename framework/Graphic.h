@@ -28,8 +28,18 @@ class TGraphic {
     // raises its load errors here.
     virtual const TBitmap& PixelBitmap() = 0;
 
+    // Whether a picture with an embedded colour profile (and CMYK without
+    // one) is converted to sRGB as it is decoded. Off for a reader made
+    // directly, which shows the samples as stored; the reader factory turns
+    // it on for the program. Set before the load.
+    bool ColourManaged() const { return colourManaged_; }
+    void SetColourManaged(bool On) { colourManaged_ = On; }
+
   protected:
     virtual void ReadFromStream(TStream& stream) = 0;
+
+  private:
+    bool colourManaged_ = false;
 };
 
 }  // namespace corvala

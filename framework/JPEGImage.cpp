@@ -65,10 +65,54 @@ struct THeaderInfo {
     JDIMENSION height;
     int components;
     J_COLOR_SPACE colorSpace;
+    bool adobe;
     long warnings;
 };
 
 constexpr unsigned kApp1 = JPEG_APP0 + 1;
+constexpr unsigned kApp2 = JPEG_APP0 + 2;
+
+// "ICC_PROFILE", a zero, then the chunk's number (from 1) and the count.
+constexpr JOCTET kIccSignature[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+constexpr std::size_t kIccHeader = sizeof kIccSignature + 2;
+
+bool IsIccChunk(const jpeg_saved_marker_ptr marker) {
+    return marker->marker == kApp2 && marker->data_length >= kIccHeader &&
+           std::memcmp(marker->data, kIccSignature, sizeof kIccSignature) == 0;
+}
+
+// Joins the profile's chunks in their numbered order. A profile with a
+// chunk missing, repeated or numbered beyond the count is left out whole:
+// half a profile would convert to wrong colours.
+void JoinIccChunks(jpeg_saved_marker_ptr markers, std::vector<std::uint8_t>* profile) {
+    jpeg_saved_marker_ptr chunks[256] = {};
+    int count = 0;
+    for (jpeg_saved_marker_ptr marker = markers; marker; marker = marker->next) {
+        if (!IsIccChunk(marker)) {
+            continue;
+        }
+        const int number = marker->data[sizeof kIccSignature];
+        const int total = marker->data[sizeof kIccSignature + 1];
+        if (total == 0 || number == 0 || number > total || (count != 0 && total != count) ||
+            chunks[number] != nullptr) {
+            return;
+        }
+        count = total;
+        chunks[number] = marker;
+    }
+    std::size_t size = 0;
+    for (int number = 1; number <= count; ++number) {
+        if (chunks[number] == nullptr) {
+            return;
+        }
+        size += chunks[number]->data_length - kIccHeader;
+    }
+    profile->reserve(size);
+    for (int number = 1; number <= count; ++number) {
+        profile->insert(profile->end(), chunks[number]->data + kIccHeader,
+                        chunks[number]->data + chunks[number]->data_length);
+    }
+}
 
 bool IsExif(const jpeg_saved_marker_ptr marker) {
     static constexpr JOCTET kSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
@@ -112,7 +156,8 @@ int FramePrecision(const std::uint8_t* data, std::size_t size) {
 // Plain data only between setjmp and the return: a longjmp must not skip a
 // destructor.
 bool ReadHeader(const std::uint8_t* data, unsigned long size, THeaderInfo* info,
-                std::vector<std::uint8_t>* exif, TErrorManager* err) {
+                std::vector<std::uint8_t>* exif, std::vector<std::uint8_t>* profile,
+                TErrorManager* err) {
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     InitErrorManager(*err);
@@ -124,6 +169,7 @@ bool ReadHeader(const std::uint8_t* data, unsigned long size, THeaderInfo* info,
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, size);
     jpeg_save_markers(&cinfo, kApp1, 0xFFFF);
+    jpeg_save_markers(&cinfo, kApp2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     // This libjpeg decodes 8-bit samples only; 12-bit files fail here, at
     // load, rather than when first drawn.
@@ -134,15 +180,17 @@ bool ReadHeader(const std::uint8_t* data, unsigned long size, THeaderInfo* info,
     info->height = cinfo.image_height;
     info->components = cinfo.num_components;
     info->colorSpace = cinfo.jpeg_color_space;
+    info->adobe = cinfo.saw_Adobe_marker != 0;
     info->warnings = err->pub.num_warnings;
+    // No libjpeg call that can fail follows, so the vectors (the caller's)
+    // cannot be skipped by a jump.
     for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
         if (IsExif(marker)) {
-            // No libjpeg call that can fail follows, so the vector (the
-            // caller's) cannot be skipped by a jump.
             exif->assign(marker->data, marker->data + marker->data_length);
             break;
         }
     }
+    JoinIccChunks(cinfo.marker_list, profile);
     jpeg_destroy_decompress(&cinfo);
     return true;
 }
@@ -157,6 +205,7 @@ struct TDecodeTarget {
     bool grayscale;
     int paletteSize;
     std::uint8_t palette[256];
+    const TColourStage* stage;  // nullptr: the samples as stored
     long warnings;
 };
 
@@ -228,10 +277,17 @@ bool Decompress(const std::uint8_t* data, unsigned long size, TDecodeTarget* tar
         std::uint8_t* row = target->bits + std::ptrdiff_t(cinfo.output_scanline) * target->stride;
         if (cmykRow) {
             jpeg_read_scanlines(&cinfo, cmykRow, 1);
-            CmykRowToBgr(cmykRow[0], row, cinfo.output_width, inverted);
+            if (target->stage != nullptr) {
+                target->stage->Convert(cmykRow[0], row, cinfo.output_width);
+            } else {
+                CmykRowToBgr(cmykRow[0], row, cinfo.output_width, inverted);
+            }
         } else {
             JSAMPROW rows[1] = {row};
             jpeg_read_scanlines(&cinfo, rows, 1);
+            if (target->stage != nullptr && !target->grayscale) {
+                target->stage->Convert(row, row, cinfo.output_width);
+            }
         }
     }
     jpeg_finish_decompress(&cinfo);
@@ -252,6 +308,8 @@ TJPEGImage::~TJPEGImage() = default;
 void TJPEGImage::ReadFromStream(TStream& stream) {
     data_.clear();
     exif_.clear();
+    profile_.clear();
+    cmyk_ = adobeInverted_ = false;
     bitmap_.reset();
     width_ = height_ = 0;
     scale_ = 8;
@@ -277,8 +335,10 @@ void TJPEGImage::ReadFromStream(TStream& stream) {
     }
     THeaderInfo info{};
     std::vector<std::uint8_t> exif;
+    std::vector<std::uint8_t> profile;
     TErrorManager err;
-    if (!ReadHeader(data.data(), static_cast<unsigned long>(data.size()), &info, &exif, &err)) {
+    if (!ReadHeader(data.data(), static_cast<unsigned long>(data.size()), &info, &exif, &profile,
+                    &err)) {
         RaiseJpegError(err);
     }
     // Refuse at load what the bitmap could not hold, so that a file that
@@ -295,6 +355,9 @@ void TJPEGImage::ReadFromStream(TStream& stream) {
     }
     data_ = std::move(data);
     exif_ = std::move(exif);
+    profile_ = std::move(profile);
+    cmyk_ = info.colorSpace == JCS_CMYK || info.colorSpace == JCS_YCCK;
+    adobeInverted_ = info.adobe;
     width_ = std::int32_t(info.width);
     height_ = std::int32_t(info.height);
     grayscale_ = grayscale;
@@ -341,6 +404,15 @@ void TJPEGImage::Decode() {
     target.height = height;
     target.scale = scale_;
     target.grayscale = grayscale_;
+    std::shared_ptr<const TColourStage> stage;
+    if (ColourManaged() && stageSource_) {
+        const TColourLayout layout =
+            grayscale_ ? TColourLayout::Gray
+            : cmyk_    ? (adobeInverted_ ? TColourLayout::InvertedCMYK : TColourLayout::CMYK)
+                       : TColourLayout::BGR;
+        stage = stageSource_(profile_, layout);
+    }
+    target.stage = stage.get();
     TErrorManager err;
     if (!Decompress(data_.data(), static_cast<unsigned long>(data_.size()), &target, &err)) {
         RaiseJpegError(err);
@@ -349,7 +421,11 @@ void TJPEGImage::Decode() {
         TPalette palette(std::size_t(target.paletteSize));
         for (int i = 0; i < target.paletteSize; ++i) {
             const std::uint8_t v = target.palette[i];
-            palette[std::size_t(i)] = {v, v, v, 0};
+            std::uint8_t bgr[3] = {v, v, v};
+            if (stage) {
+                stage->Convert(&v, bgr, 1);
+            }
+            palette[std::size_t(i)] = {bgr[2], bgr[1], bgr[0], 0};
         }
         bitmap->SetPalette(std::move(palette));
     }

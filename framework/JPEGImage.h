@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/Bitmap.h"
+#include "framework/ColourStage.h"
 #include "framework/Graphic.h"
 
 namespace corvala {
@@ -33,6 +34,14 @@ class TJPEGImage : public TGraphic {
     // The payload of the first APP1 segment that holds Exif data ("Exif",
     // two zero bytes, a TIFF structure); empty when there is none.
     const std::vector<std::uint8_t>& ExifBlock() const { return exif_; }
+    // The ICC profile of the APP2 "ICC_PROFILE" segments, joined in their
+    // sequence; empty when there is none, or when a chunk is missing,
+    // repeated or numbered against the others.
+    const std::vector<std::uint8_t>& ColourProfile() const { return profile_; }
+
+    // Where colour stages come from; without a source (the default) the
+    // pixels stay as stored and CMYK is turned to RGB by plain arithmetic.
+    void SetColourStageSource(TColourStageSource Source) { stageSource_ = std::move(Source); }
 
     // Lets libjpeg decode at the smallest scale M/8 (M from 1 to 8) whose
     // output is still at least this many pixels wide and high; 0, 0 (the
@@ -54,6 +63,10 @@ class TJPEGImage : public TGraphic {
 
     std::vector<std::uint8_t> data_;
     std::vector<std::uint8_t> exif_;
+    std::vector<std::uint8_t> profile_;
+    TColourStageSource stageSource_;
+    bool cmyk_ = false;
+    bool adobeInverted_ = false;
     int scale_ = 8;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;

@@ -63,7 +63,9 @@ bool SmallEnoughToLoad(const std::uint8_t* Data, std::size_t Size) {
            MaxFuzzSamples;
 }
 
-// Loads the whole input with a reader; a Corvala exception is a clean failure.
+// Loads the whole input with a reader, colour-managed as the program loads
+// it (so that embedded profiles are read and used); a Corvala exception is a
+// clean failure.
 template <class TReader>
 void LoadReader(const std::uint8_t* Data, std::size_t Size) {
     if (!SmallEnoughToLoad<TReader>(Data, Size)) {
@@ -71,6 +73,7 @@ void LoadReader(const std::uint8_t* Data, std::size_t Size) {
     }
     TMemoryStream stream(Data, Size);
     TReader reader;
+    reader.SetColourManaged(true);
     try {
         reader.LoadFromStream(stream);
     } catch (const Exception&) {

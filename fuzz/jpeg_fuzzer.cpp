@@ -9,11 +9,16 @@
 #include "framework/Exceptions.h"
 #include "framework/JPEGImage.h"
 #include "framework/Stream.h"
+#include "imaging/ColourProfiles.h"
 #include "imaging/ImageOrientation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     corvala::TMemoryStream stream(data, size);
     corvala::TJPEGImage image;
+    // Colour-managed as the program decodes: embedded profiles (split over
+    // chunks) are joined and used.
+    image.SetColourManaged(true);
+    image.SetColourStageSource(corvala::LittleCmsStageSource());
     try {
         image.LoadFromStream(stream);
         corvala::GraphicOrientation(image);

@@ -1,5 +1,7 @@
 // CMYK to RGB or BGR: each color is (max - X)(max - K) / max, truncated.
 
+#include <array>
+
 #include "imaging/ColorConverters.h"
 #include "imaging/ColorRowSupport.h"
 
@@ -22,12 +24,55 @@ inline std::uint16_t InkToColor(std::uint16_t x, std::uint16_t k) {
     }
 }
 
+// The selected pixels' inks, narrowed to 8 bits, through the manager's
+// colour stage a chunk at a time; the colours land at their places.
+template <std::size_t TargetStep, unsigned InBytes, class Source>
+void RunInkStage(const TColourStage& stage, const Source& src, std::uint8_t* target,
+                 std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
+    constexpr std::size_t kChunk = 256;
+    std::array<std::uint8_t, 4 * kChunk> inks;
+    std::array<std::uint8_t, 3 * kChunk> colours;
+    std::array<std::uint8_t*, kChunk> places;
+    std::size_t count = 0;
+    const auto flush = [&] {
+        stage.Convert(inks.data(), colours.data(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* c = colours.data() + 3 * i;
+            std::uint8_t* t = places[i];
+            t[0] = bgr ? c[0] : c[2];
+            t[1] = c[1];
+            t[2] = bgr ? c[2] : c[0];
+        }
+        count = 0;
+    };
+    ForEachSelectedPixel<TargetStep>(target, pixelCount, mask, [&](std::uint8_t* t, std::size_t j) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            const std::uint16_t v = src(c, j);
+            inks[4 * count + c] = InBytes == 2 ? std::uint8_t(v >> 8) : std::uint8_t(v);
+        }
+        places[count] = t;
+        if (++count == kChunk) {
+            flush();
+        }
+    });
+    if (count > 0) {
+        flush();
+    }
+}
+
 template <unsigned InBytes, bool Swap, unsigned OutBytes>
 void RunCMYKRow(const TColorManager& manager, std::span<const void* const> source,
                 std::uint8_t* target, std::uint32_t pixelCount, std::uint8_t mask, bool bgr) {
     // Planes only when exactly four addresses are given.
     WithSourceAccess<InBytes, Swap>(source, source.size() == 4, 4, 4, [&](const auto src) {
         WithTargetStep<OutBytes>((manager.TargetOptions & soAlpha) != 0, [&](auto step) {
+            if constexpr (OutBytes == 1) {
+                if (manager.InkStage) {
+                    RunInkStage<step, InBytes>(*manager.InkStage, src, target, pixelCount, mask,
+                                               bgr);
+                    return;
+                }
+            }
             WithOrder(bgr, [&](auto reversed) {
                 constexpr std::size_t o0 = (reversed ? 2 : 0) * OutBytes;
                 constexpr std::size_t o1 = OutBytes;

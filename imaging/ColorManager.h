@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "framework/Bitmap.h"
+#include "framework/ColourStage.h"
 
 namespace corvala {
 
@@ -96,6 +98,10 @@ class TColorManager {
     // Assigned directly by the readers; changing them does not set Changed.
     TSampleOptions SourceOptions = 0;
     TSampleOptions TargetOptions = 0;
+    // Where set, CMYK rows go through this colour stage (a press profile)
+    // instead of the plain arithmetic; samples wider than a byte are
+    // narrowed to 8 bits first.
+    std::shared_ptr<const TColourStage> InkStage;
 
     // Each setter records its value and sets Changed only when it differs.
     // Sample bits must be 1 to 16, sample counts 1 to 4.

@@ -11,6 +11,7 @@
 
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
+#include "imaging/ColourProfiles.h"
 
 namespace corvala {
 
@@ -118,6 +119,9 @@ void TImageGraphic::CleanUpLoad(bool Succeeded) {
             throw;
         }
         decoder.reset();
+        if (ColourManaged()) {
+            ConvertBitmapToSRGB(*this, Properties.ColourProfile);
+        }
         NotifyEnding();
         return;
     }

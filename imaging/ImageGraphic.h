@@ -92,6 +92,10 @@ struct TImageProperties {
     // TIFF: the Orientation of the first directory (1 to 8); 0 when the
     // file gives none or a value out of range.
     std::uint8_t Orientation = 0;
+    // The ICC profile embedded in the file; empty when there is none. A
+    // load converts the picture from its space to sRGB (see ColourProfiles.h)
+    // unless the reader's colour management is switched off.
+    TByteArray ColourProfile;
 
     friend bool operator==(const TImageProperties&, const TImageProperties&) = default;
 };

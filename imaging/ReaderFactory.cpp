@@ -7,6 +7,7 @@
 #include <map>
 
 #include "framework/JPEGImage.h"
+#include "imaging/ColourProfiles.h"
 #include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"
@@ -179,14 +180,20 @@ TReaderKind ReaderKindForFile(const std::string& path) {
     return byContent;
 }
 
-std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
+namespace {
+
+// A reader of the kind, as its constructor leaves it.
+std::unique_ptr<TGraphic> CreateBareReader(TReaderKind kind) {
     // The library's own readers are created here as they become available;
     // the others come from registration.
     switch (kind) {
         case TReaderKind::Photoshop:
             return std::make_unique<TPSDGraphic>();
-        case TReaderKind::JPEG:
-            return std::make_unique<TJPEGImage>();
+        case TReaderKind::JPEG: {
+            auto jpeg = std::make_unique<TJPEGImage>();
+            jpeg->SetColourStageSource(LittleCmsStageSource());
+            return jpeg;
+        }
         case TReaderKind::TIFF:
             return std::make_unique<TTIFFGraphic>();
         case TReaderKind::PNG:
@@ -197,6 +204,16 @@ std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
     const auto& readers = RegisteredReaders();
     const auto found = readers.find(kind);
     return found == readers.end() ? nullptr : found->second();
+}
+
+}  // namespace
+
+std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
+    std::unique_ptr<TGraphic> reader = CreateBareReader(kind);
+    if (reader) {
+        reader->SetColourManaged(true);
+    }
+    return reader;
 }
 
 void RegisterReader(TReaderKind kind, TReaderMaker maker) {

@@ -53,8 +53,9 @@ TReaderKind ReaderKindForContent(const std::uint8_t* data, std::size_t size);
 // of the file; a file that cannot be opened gets the extension's kind.
 TReaderKind ReaderKindForFile(const std::string& path);
 
-// Creates a fresh, empty reader of a kind; nullptr when no reader of that
-// kind is available. Kinds whose reader lives outside the imaging library
+// Creates a fresh, empty reader of a kind, colour-managed (see
+// TGraphic::SetColourManaged); nullptr when no reader of that kind is
+// available. Kinds whose reader lives outside the imaging library
 // (Windows bitmaps are read through the platform) are registered by the
 // program at start-up.
 std::unique_ptr<TGraphic> CreateReader(TReaderKind kind);

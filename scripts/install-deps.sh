@@ -13,6 +13,8 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libcups2-dev
   libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
+  # colour profiles, and the press profile CMYK pictures without one are read with
+  liblcms2-dev libgs-common
   # text on the pages where no other font is installed
   fonts-dejavu-core
 )
@@ -21,6 +23,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
   poppler-utils imagemagick libtiff-tools python3-pil libjpeg-turbo-progs
   qt6-image-formats-plugins desktop-file-utils
+  # colour-profile fixtures and LittleCMS's own converters
+  colord-data liblcms2-utils
   # the tests' own print server: a private CUPS scheduler with a PDF printer
   cups printer-driver-cups-pdf util-linux
   # headless runs and screenshots

@@ -195,6 +195,7 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     archive.PrintFacing = options.PrintFacing;
     archive.PrintPageNum = options.PrintPageNum;
     archive.TurnUpright = options.TurnUpright;
+    archive.ColourManaged = options.ColourManaged;
     // Every picture that cannot be read is named once, as it is met (pages
     // drawn again for copies meet it again).
     QSet<QString> unreadable;

@@ -108,6 +108,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
             batch.Landscape = true;
         } else if (argument == QStringLiteral("--keep-orientation") && noValue()) {
             batch.TurnUpright = false;
+        } else if (argument == QStringLiteral("--no-colour-management") && noValue()) {
+            batch.ColourManaged = false;
         } else if (argument == QStringLiteral("--print-to-pdf") ||
                    argument == QStringLiteral("--title") || argument == QStringLiteral("--rows") ||
                    argument == QStringLiteral("--cols") || argument == QStringLiteral("--font") ||
@@ -233,6 +235,9 @@ QString UsageText(const QString& programName) {
                "  --no-page-numbers   print no \"Page N of M\"\n"
                "  --keep-orientation  draw photographs as stored, not turned upright as\n"
                "                      their EXIF orientation says\n"
+               "  --no-colour-management\n"
+               "                      draw pictures' samples as they are stored, not\n"
+               "                      converted from their embedded ICC profiles to sRGB\n"
                "  --paper SIZE        A4, Letter, Legal, A3, A5, ... (default: the printer's)\n"
                "  --landscape         landscape orientation\n"
                "  --pages FROM-TO     print only these pages (default: all)\n"

@@ -32,6 +32,9 @@ struct TBatchOptions {
     bool PrintPageNum = true;
     // Photographs turned as their orientation tag says (--keep-orientation: off).
     bool TurnUpright = true;
+    // Pictures converted from their embedded profiles to sRGB
+    // (--no-colour-management: off).
+    bool ColourManaged = true;
     // A page size key such as "A4" or "Letter"; empty: the printer's default.
     QString Paper;
     bool Landscape = false;

@@ -116,6 +116,7 @@ class TThumbnailFeed {
                    std::int32_t first, std::int32_t last)
         : context_(context), layout_(layout), bitmapSize_(thumb.size()), next_(first), last_(last) {
         options_.Upright = context.TurnUpright;
+        options_.ColourManaged = context.ColourManaged;
         options_.PixelRatio = thumb.devicePixelRatio();
         Fill();
     }
@@ -138,7 +139,7 @@ class TThumbnailFeed {
             std::optional<TThumbnailKey> key;
             if (context_.Cache != nullptr) {
                 key = ThumbnailKeyFor(path, bitmapSize_.width(), bitmapSize_.height(),
-                                      options_.Upright);
+                                      options_.Upright, options_.ColourManaged);
                 if (key) {
                     if (std::optional<TRenderedThumbnail> cached = context_.Cache->Find(*key)) {
                         pipeline_.SubmitReady(std::move(*cached));

@@ -34,6 +34,8 @@ struct TPageContext {
     bool PrintPageNum = true;
     // Photographs are drawn the way their orientation tag says.
     bool TurnUpright = true;
+    // Pictures with an embedded colour profile (and CMYK) are shown in sRGB.
+    bool ColourManaged = true;
     // Where drawn thumbnails are kept between pages; none: every page
     // decodes its images (print runs, which see each page once).
     TThumbnailCache* Cache = nullptr;

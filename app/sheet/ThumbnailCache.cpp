@@ -7,7 +7,8 @@
 namespace corvala {
 
 std::optional<TThumbnailKey> ThumbnailKeyFor(const QString& path, std::int32_t bitmapWidth,
-                                             std::int32_t bitmapHeight, bool upright) {
+                                             std::int32_t bitmapHeight, bool upright,
+                                             bool colourManaged) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         return std::nullopt;
@@ -19,12 +20,13 @@ std::optional<TThumbnailKey> ThumbnailKeyFor(const QString& path, std::int32_t b
     key.BitmapWidth = bitmapWidth;
     key.BitmapHeight = bitmapHeight;
     key.Upright = upright;
+    key.ColourManaged = colourManaged;
     return key;
 }
 
 std::size_t TThumbnailCache::TKeyHash::operator()(const TThumbnailKey& key) const {
     return qHashMulti(0, key.Path, key.FileSize, key.ModifiedMs, key.BitmapWidth, key.BitmapHeight,
-                      key.Upright);
+                      key.Upright, key.ColourManaged);
 }
 
 std::optional<TRenderedThumbnail> TThumbnailCache::Find(const TThumbnailKey& key) {

@@ -13,7 +13,8 @@ namespace corvala {
 
 // Which drawing of which file a thumbnail is: the file as it was on disk
 // (path, size, modification time) and the thumbnail bitmap it was fitted
-// into, turned upright or not. A file changed on disk gets a new key.
+// into, turned upright or not, colour-managed or not. A file changed on
+// disk gets a new key.
 struct TThumbnailKey {
     QString Path;
     std::int64_t FileSize = 0;
@@ -21,6 +22,7 @@ struct TThumbnailKey {
     std::int32_t BitmapWidth = 0;
     std::int32_t BitmapHeight = 0;
     bool Upright = true;
+    bool ColourManaged = true;
 
     friend bool operator==(const TThumbnailKey&, const TThumbnailKey&) = default;
 };
@@ -28,7 +30,8 @@ struct TThumbnailKey {
 // The key of a file as it is now on disk; nullopt when it cannot be looked
 // at (missing): such a file is never cached.
 std::optional<TThumbnailKey> ThumbnailKeyFor(const QString& path, std::int32_t bitmapWidth,
-                                             std::int32_t bitmapHeight, bool upright);
+                                             std::int32_t bitmapHeight, bool upright,
+                                             bool colourManaged = true);
 
 // Thumbnails already drawn, kept so that a page seen before is drawn again
 // without decoding. Bounded by the bytes of its pixels; the least recently

@@ -88,9 +88,10 @@ TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& l
     const QSize box =
         QSize(layout.ThumbWidth / layout.ThumbDivisor, layout.ThumbHeight / layout.ThumbDivisor) *
         options.PixelRatio;
-    TThumbnailImage image = options.ReducedDecoding
-                                ? LoadThumbnail(fileName, box.width(), box.height())
-                                : LoadThumbnail(fileName);
+    TThumbnailImage image =
+        options.ReducedDecoding
+            ? LoadThumbnail(fileName, box.width(), box.height(), options.ColourManaged)
+            : LoadThumbnail(fileName, 0, 0, options.ColourManaged);
     if (!image) {
         result.Failure = image.Failure;
         return result;
@@ -133,7 +134,7 @@ TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& l
 }
 
 TThumbnailImage LoadThumbnail(const QString& fileName, std::int32_t boxWidth,
-                              std::int32_t boxHeight) {
+                              std::int32_t boxHeight, bool colourManaged) {
     TThumbnailImage result;
     try {
         const std::string path = QFile::encodeName(fileName).toStdString();
@@ -142,6 +143,7 @@ TThumbnailImage LoadThumbnail(const QString& fileName, std::int32_t boxWidth,
             result.Failure = QStringLiteral("Unsupported file");
             return result;
         }
+        reader->SetColourManaged(colourManaged);
         if (auto* imageReader = dynamic_cast<TImageGraphic*>(reader.get())) {
             imageReader->SetMinimumDecodeSize(boxWidth, boxHeight);
         }

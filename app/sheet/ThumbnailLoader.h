@@ -34,7 +34,7 @@ struct TThumbnailImage {
 // smaller picture (an embedded preview) may do so when it is at least
 // boxWidth x boxHeight pixels in one direction; 0, 0 asks for the whole.
 TThumbnailImage LoadThumbnail(const QString& fileName, std::int32_t boxWidth = 0,
-                              std::int32_t boxHeight = 0);
+                              std::int32_t boxHeight = 0, bool colourManaged = true);
 
 // Draws a loaded image stretched onto target. False, with nothing drawn,
 // when its pixels cannot be produced (a JPEG with damaged data fails only
@@ -50,6 +50,8 @@ struct TThumbnailOptions {
     bool ReducedDecoding = true;
     // Device pixels to the layout's pixel: 2 on a screen at 200 %.
     double PixelRatio = 1.0;
+    // Convert pictures with an embedded colour profile (and CMYK) to sRGB.
+    bool ColourManaged = true;
 };
 
 // A file made ready to draw: the image fitted into the thumbnail bitmap of

@@ -262,6 +262,10 @@ bool T_Main::TurnPhotosUpright() const {
     return m_options == nullptr || m_options->TurnPhotosUpright();
 }
 
+bool T_Main::ColourManagePictures() const {
+    return m_options == nullptr || m_options->ColourManagePictures();
+}
+
 TProgressControl& T_Main::Progress() const {
     return *m_processing;
 }

@@ -69,6 +69,7 @@ class T_Main : public QMainWindow {
     bool PrintFacingPages() const;
     bool PrintPageNumbers() const;
     bool TurnPhotosUpright() const;
+    bool ColourManagePictures() const;
     QPrinter& Printer() { return m_printer; }
     const QPrinter& PrinterSettings() const { return m_printer; }
     TProgressControl& Progress() const;

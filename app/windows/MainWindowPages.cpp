@@ -35,6 +35,7 @@ TPageContext T_Main::PageContext() {
     context.PrintFacing = PrintFacingPages();
     context.PrintPageNum = PrintPageNumbers();
     context.TurnUpright = TurnPhotosUpright();
+    context.ColourManaged = ColourManagePictures();
     context.Cache = &m_thumbnailCache;
     return context;
 }

@@ -15,6 +15,8 @@ T_Options::T_Options(QWidget* parent)
       m_printPageNum(new QCheckBox(QStringLiteral("Print Page Numbers"), this)),
       m_turnUpright(
           new QCheckBox(QStringLiteral("Turn photographs upright (EXIF orientation)"), this)),
+      m_colourManage(
+          new QCheckBox(QStringLiteral("Colour-manage pictures (embedded ICC profiles)"), this)),
       m_button1(new QPushButton(QStringLiteral("Save"), this)),
       m_button2(new QPushButton(QStringLiteral("Cancel"), this)) {
     setWindowTitle(QStringLiteral("Corvala Options"));
@@ -37,6 +39,8 @@ T_Options::T_Options(QWidget* parent)
     m_printPageNum->setChecked(true);
     m_turnUpright->setGeometry(4, 88 + shift, 285, 17);
     m_turnUpright->setChecked(true);
+    m_colourManage->setGeometry(4, 108 + shift, 285, 17);
+    m_colourManage->setChecked(true);
     m_button1->setGeometry(136, 200, 75, 25);
     m_button1->setDefault(true);
     m_button2->setGeometry(216, 200, 75, 25);
@@ -54,6 +58,10 @@ bool T_Options::PrintPageNumbers() const {
 
 bool T_Options::TurnPhotosUpright() const {
     return m_turnUpright->isChecked();
+}
+
+bool T_Options::ColourManagePictures() const {
+    return m_colourManage->isChecked();
 }
 
 }  // namespace corvala

@@ -19,10 +19,13 @@ class T_Options : public QDialog {
     bool PrintPageNumbers() const;
     // Photographs are turned as their orientation tag says; on at start.
     bool TurnPhotosUpright() const;
+    // Pictures with an embedded ICC profile are shown in sRGB; on at start.
+    bool ColourManagePictures() const;
 
     QCheckBox& PrintFacing() const { return *m_printFacing; }
     QCheckBox& PrintPageNum() const { return *m_printPageNum; }
     QCheckBox& TurnUpright() const { return *m_turnUpright; }
+    QCheckBox& ColourManage() const { return *m_colourManage; }
     QPushButton& SaveButton() const { return *m_button1; }
     QPushButton& CancelButton() const { return *m_button2; }
 
@@ -31,6 +34,7 @@ class T_Options : public QDialog {
     QCheckBox* m_printFacing;
     QCheckBox* m_printPageNum;
     QCheckBox* m_turnUpright;
+    QCheckBox* m_colourManage;
     QPushButton* m_button1;
     QPushButton* m_button2;
 };

@@ -33,6 +33,10 @@ void TPNGGraphic::ReadGammaChunk() {
     if (Chunks.ChunkLength < 4) {
         return;
     }
+    // A profile or sRGB chunk before it names the colour space already.
+    if (colourSpaceSet_) {
+        return;
+    }
     const float imageGamma = float(ReadBigEndian32(Chunks.ChunkData().data())) / 100000.0f;
     ColorManager.SetGammaValues(imageGamma, kScreenGamma);
     ColorManager.TargetOptions |= soGamma;

@@ -24,10 +24,10 @@ constexpr int kPartialFlush = 1;
 }  // namespace
 
 const TPNGGraphic::TChunkHandler TPNGGraphic::kHandledChunks[] = {
-    {"PLTE", &TPNGGraphic::ReadPaletteChunk},
-    {"gAMA", &TPNGGraphic::ReadGammaChunk},
-    {"bKGD", &TPNGGraphic::ReadBackgroundChunk},
-    {"tRNS", &TPNGGraphic::ReadTransparencyChunk},
+    {"PLTE", &TPNGGraphic::ReadPaletteChunk},        {"gAMA", &TPNGGraphic::ReadGammaChunk},
+    {"bKGD", &TPNGGraphic::ReadBackgroundChunk},     {"tRNS", &TPNGGraphic::ReadTransparencyChunk},
+    {"iCCP", &TPNGGraphic::ReadProfileChunk},        {"sRGB", &TPNGGraphic::ReadStandardRgbChunk},
+    {"cHRM", &TPNGGraphic::ReadChromaticitiesChunk},
 };
 
 bool TPNGGraphic::RecognizesStream(TStream& Stream) {
@@ -97,6 +97,8 @@ void TPNGGraphic::ResetLoadState() {
     FilterStride = 1;
     inflatedWhole_ = false;
     imageDataRead_ = false;
+    colourSpaceSet_ = false;
+    chromaticities_.reset();
     DataChunkSize = 0;
     DataCursor = nullptr;
     // Every load starts the color manager from the same set-up, so that a
@@ -145,6 +147,7 @@ void TPNGGraphic::ReadFromStream(TStream& Stream) {
     ImageDecoder->BeginDecoding();
 
     RunChunkLoop();
+    FinishColourSpace();
     guard.Finish();
 }
 

@@ -6,6 +6,7 @@
 
 #include "framework/Bitmap.h"
 #include "framework/ByteBlock.h"
+#include "imaging/ColourProfiles.h"
 #include "imaging/ImageGraphic.h"
 #include "imaging/formats/PNGChunkStream.h"
 #include "imaging/formats/PNGHeader.h"
@@ -67,6 +68,15 @@ class TPNGGraphic : public TImageGraphic {
     void ReadBackgroundChunk();
     void ReadTransparencyChunk();
     TPNGChunkSamples ReadChunkSamples();
+
+    // Colour space chunks (PNGColourChunks.cpp).
+    void ReadProfileChunk();
+    void ReadStandardRgbChunk();
+    void ReadChromaticitiesChunk();
+    // A profile or sRGB names the space: the gamma correction is dropped.
+    void TakeColourSpace();
+    // After the last chunk: a profile from cHRM and gAMA where no other.
+    void FinishColourSpace();
     // The colour that pixels of these stored samples show in the bitmap, or
     // nothing when the samples name no pixel of this image.
     std::optional<TColor> ShownColor(const TPNGChunkSamples& Samples) const;
@@ -106,7 +116,9 @@ class TPNGGraphic : public TImageGraphic {
     TColor backgroundFill_ = clWhite;
     bool oneCallInflate_ = true;
     bool inflatedWhole_ = false;
-    bool imageDataRead_ = false;  // a run of image data was read in this load
+    bool imageDataRead_ = false;   // a run of image data was read in this load
+    bool colourSpaceSet_ = false;  // an iCCP or sRGB chunk was taken
+    std::optional<TChromaticities> chromaticities_;
 };
 
 }  // namespace corvala

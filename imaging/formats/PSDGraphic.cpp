@@ -1,4 +1,5 @@
 #include "imaging/formats/PSDGraphic.h"
+#include "imaging/ColourProfiles.h"
 
 #include <algorithm>
 #include <bit>
@@ -56,7 +57,7 @@ bool TPSDGraphic::ReadProperties(TStream& Stream, std::int32_t /*ImageIndex*/) {
     p.ImageWidth = header.Width;
     p.ImageHeight = header.Height;
     SkipPSDSection(Stream);  // color mode data
-    SkipPSDSection(Stream);  // image resources
+    p.ColourProfile = ReadPSDProfile(Stream);
     SkipPSDSection(Stream);  // layer and mask information
     p.CompressionKind = ReadBigEndian16(Stream) == 1 ? ckPackBits : ckNone;
     return true;
@@ -120,6 +121,11 @@ void TPSDGraphic::SetUpColorManager() {
                                      : PSDModelSampleCount(p.ColorModel);
     cm.SetSourceSampleCount(samples);
     cm.SetTargetSampleCount(p.ColorModel == cmCMYK || p.ColorModel == cmCIELab ? 3 : samples);
+    // CMYK through its press profile (the document's own, or the default
+    // one); the rows reach the manager as ink amounts, 255 full.
+    cm.InkStage = p.ColorModel == cmCMYK && ColourManaged()
+                      ? ColourStageFor(p.ColourProfile, TColourLayout::CMYK)
+                      : nullptr;
     cm.SetSourceModel(p.ColorModel);
     switch (p.ColorModel) {
         case cmIndexed:

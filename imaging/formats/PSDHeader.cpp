@@ -87,4 +87,50 @@ std::uint32_t SkipPSDSection(TStream& stream, std::int64_t extra) {
     return length;
 }
 
+std::vector<std::uint8_t> ReadPSDProfile(TStream& stream) {
+    constexpr std::uint16_t kIccProfileResource = 1039;
+    // Resources beyond this are thumbnails and paths we do not need; the
+    // section is then passed over unread.
+    constexpr std::uint32_t kMaxSectionBytes = std::uint32_t(16) << 20;
+    const std::uint32_t length = ReadBigEndian32(stream);
+    RequireStreamBytes(stream, length);
+    std::vector<std::uint8_t> profile;
+    if (length > kMaxSectionBytes) {
+        stream.Seek(length, TSeekOrigin::Current);
+        return profile;
+    }
+    std::vector<std::uint8_t> section(length);
+    stream.ReadBuffer(section.data(), std::int64_t(length));
+    // Each resource: "8BIM", its number, a Pascal name padded to an even
+    // length, the data's size, the data padded to an even length.
+    std::size_t pos = 0;
+    while (section.size() - pos >= 12) {
+        const std::uint8_t* p = section.data() + pos;
+        if (std::memcmp(p, "8BIM", 4) != 0) {
+            break;
+        }
+        const std::uint16_t id = BigEndian16(p + 4);
+        const std::size_t nameBytes = (std::size_t(p[6]) + 2) & ~std::size_t(1);
+        if (section.size() - pos < 6 + nameBytes + 4) {
+            break;
+        }
+        const std::size_t sizeAt = pos + 6 + nameBytes;
+        const std::size_t size = BigEndian32(section.data() + sizeAt);
+        const std::size_t dataAt = sizeAt + 4;
+        if (size > section.size() - dataAt) {
+            break;
+        }
+        if (id == kIccProfileResource) {
+            profile.assign(section.begin() + std::ptrdiff_t(dataAt),
+                           section.begin() + std::ptrdiff_t(dataAt + size));
+            break;
+        }
+        pos = dataAt + size + (size & 1);
+        if (pos > section.size()) {
+            break;
+        }
+    }
+    return profile;
+}
+
 }  // namespace corvala

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace corvala {
 
@@ -54,5 +55,9 @@ void RequireStreamBytes(TStream& stream, std::int64_t count);
 // Reads a section's 32-bit length and moves past the section plus extra
 // bytes, refusing to move beyond the end of the stream. Returns the length.
 std::uint32_t SkipPSDSection(TStream& stream, std::int64_t extra = 0);
+
+// Reads the image resources section and gives the embedded ICC profile
+// (resource 1039), or nothing; the stream is left after the section.
+std::vector<std::uint8_t> ReadPSDProfile(TStream& stream);
 
 }  // namespace corvala

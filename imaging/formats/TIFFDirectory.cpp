@@ -608,7 +608,23 @@ bool TTIFFGraphic::ReadProperties(TStream& Stream, std::int32_t ImageIndex) {
         Properties.Flags |= sfLowBitFirst;
     }
     Properties.Orientation = std::uint8_t(OrientationTag());
+    Properties.ColourProfile = ProfileTag();
     return true;
+}
+
+TByteArray TTIFFGraphic::ProfileTag() const {
+    // A profile is a help, never a reason to refuse the picture: one that is
+    // implausibly large or lies outside the file is left out.
+    constexpr std::uint64_t kMaxProfileBytes = std::uint64_t(4) << 20;
+    std::size_t index = 0;
+    if (!LocateTag(tifftag::ICCProfile, index) || FEntryData[index].Count > kMaxProfileBytes) {
+        return {};
+    }
+    try {
+        return TagBytes(tifftag::ICCProfile);
+    } catch (const EStreamError&) {
+        return {};
+    }
 }
 
 int TTIFFGraphic::OrientationTag() const {

@@ -87,6 +87,8 @@ class TTIFFGraphic : public TImageGraphic {
     float TagFloat(std::uint32_t Tag, float Default) const;
     TCardinalArray TagLongs(std::uint32_t Tag) const;
     TByteArray TagBytes(std::uint32_t Tag) const;
+    // The embedded ICC profile; empty when there is none or it is unusable.
+    TByteArray ProfileTag() const;
     TFloatArray TagFloats(std::uint32_t Tag) const;
     // The directory's Orientation (tag 274), 1 to 8; 0 when it is absent, not
     // a single number, or out of range.

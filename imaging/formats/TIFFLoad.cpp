@@ -7,6 +7,7 @@
 
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
+#include "imaging/ColourProfiles.h"
 #include "imaging/codecs/CCITTDecoder.h"
 #include "imaging/codecs/JPEGScanFrame.h"
 #include "imaging/codecs/LZ77Decoder.h"
@@ -205,6 +206,10 @@ void TTIFFGraphic::SetUpColorManager() {
     manager.SetTargetModel(target);
     manager.SetSourceSampleCount(Properties.SampleCount);
     manager.SetTargetSampleCount(source == cmCMYK ? 3 : Properties.SampleCount);
+    // CMYK through its press profile (the file's own, or the default one).
+    manager.InkStage = source == cmCMYK && ColourManaged()
+                           ? ColourStageFor(Properties.ColourProfile, TColourLayout::CMYK)
+                           : nullptr;
     if (source == cmCIELab) {
         manager.SourceOptions |= soLabUnsigned;
     }

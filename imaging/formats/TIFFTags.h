@@ -43,6 +43,7 @@ constexpr std::uint32_t JPEGQTables = 519;
 constexpr std::uint32_t JPEGDCTables = 520;
 constexpr std::uint32_t JPEGACTables = 521;
 constexpr std::uint32_t InkSet = 332;
+constexpr std::uint32_t ICCProfile = 34675;
 
 }  // namespace corvala::tifftag
 

@@ -17,7 +17,7 @@
 namespace corvala {
 
 const char kDecodeUsage[] =
-    "usage: corvala-decode [--reader KIND] FILE OUT.pam\n"
+    "usage: corvala-decode [--reader KIND] [--no-colour-management] FILE OUT.pam\n"
     "       corvala-decode [--reader KIND] --info FILE\n"
     "KIND: png, tiff, psd, jpeg, bmp, heif, avif, webp, jxl, gif, raw\n";
 
@@ -74,6 +74,9 @@ std::unique_ptr<TGraphic> MakeReader(const TDecodeOptions& options) {
         throw TToolError("NoReader", std::string("the ") + KindName(kind) +
                                          " reader is not available in this build");
     }
+    // Pictures are written in sRGB, converted from their embedded profiles,
+    // unless the samples as stored are asked for.
+    reader->SetColourManaged(options.colourManaged);
     return reader;
 }
 
@@ -153,6 +156,8 @@ std::optional<TDecodeOptions> ParseDecodeArguments(const std::vector<std::string
         const std::string& arg = args[i];
         if (arg == "--info") {
             options.info = true;
+        } else if (arg == "--no-colour-management") {
+            options.colourManaged = false;
         } else if (arg == "--reader") {
             if (i + 1 == args.size()) {
                 error = "--reader needs a kind";

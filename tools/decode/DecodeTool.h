@@ -18,7 +18,8 @@ extern const char kDecodeUsage[];
 
 struct TDecodeOptions {
     bool info = false;                      // print the properties, write no image
-    std::optional<TReaderKind> forcedKind;  // --reader, else by extension
+    std::optional<TReaderKind> forcedKind;  // --reader, else by content and extension
+    bool colourManaged = true;              // off: --no-colour-management
     std::string input;
     std::string output;  // PAM file; empty with --info
 };
