@@ -17,6 +17,7 @@
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
 #include "imaging/formats/PNGGraphic.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -177,6 +178,7 @@ TRGBA Expected(const TReference& ref, int x, int y, int colorType, int bitDepth,
 }
 
 TEST_F(PNGSuite, EveryValidFileMatchesTheReferenceDecoders) {
+    CORVALA_REQUIRE_TESTDATA();
     const TReferenceFolder references;
     ASSERT_EQ(references.Status(), 0)
         << "png_reference.py failed (python3-pil and imagemagick needed)";
@@ -266,6 +268,7 @@ void LoadDamaged(const TBytes& bytes, const std::string& what) {
 }
 
 TEST_F(PNGSuite, TruncatedAndAlteredFilesLoadOrFailCleanly) {
+    CORVALA_REQUIRE_TESTDATA();
     for (const char* name : {"basn0g02.png", "basi3p02.png", "basn2c16.png", "basi4a08.png",
                              "s09i3p02.png", "tbbn3p08.png"}) {
         const TBytes png = ReadFile(kSuite / name);
