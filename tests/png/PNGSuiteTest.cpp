@@ -105,7 +105,10 @@ std::vector<std::string> ChunkTypes(const TBytes& png) {
     return types;
 }
 
-class PNGSuite : public ::testing::Test {};
+class PNGSuite : public ::testing::Test {
+  protected:
+    void SetUp() override { CORVALA_REQUIRE_TESTDATA(); }
+};
 
 // Decodes every valid suite file with the reference decoders into a folder
 // of this process's own, so that parallel test runs do not share files.
@@ -178,7 +181,6 @@ TRGBA Expected(const TReference& ref, int x, int y, int colorType, int bitDepth,
 }
 
 TEST_F(PNGSuite, EveryValidFileMatchesTheReferenceDecoders) {
-    CORVALA_REQUIRE_TESTDATA();
     const TReferenceFolder references;
     ASSERT_EQ(references.Status(), 0)
         << "png_reference.py failed (python3-pil and imagemagick needed)";
@@ -268,7 +270,6 @@ void LoadDamaged(const TBytes& bytes, const std::string& what) {
 }
 
 TEST_F(PNGSuite, TruncatedAndAlteredFilesLoadOrFailCleanly) {
-    CORVALA_REQUIRE_TESTDATA();
     for (const char* name : {"basn0g02.png", "basi3p02.png", "basn2c16.png", "basi4a08.png",
                              "s09i3p02.png", "tbbn3p08.png"}) {
         const TBytes png = ReadFile(kSuite / name);
