@@ -4,6 +4,9 @@
 #                                 build the program alone, start Corvala
 #   scripts/dev.sh test           install everything else, build it all,
 #                                 run every test
+#   scripts/dev.sh package        install what packaging needs, build the
+#                                 programs, make build/corvala_<version>_<arch>.deb
+#                                 and check it with lintian
 # Build folders: build/ (the program, and once the tests ran the whole
 # suite), build-asan/ (the program and the whole suite again, under
 # AddressSanitizer and UBSan) and build-fuzz/ (the fuzz targets, run briefly
@@ -48,6 +51,18 @@ build_program() {
   cmake --build build -j "$jobs" --target corvala
 }
 
+build_package() {
+  build_program
+  cmake --build build -j "$jobs" --target corvala-decode corvala_compressed_docs
+  rm -f build/corvala_*.deb
+  (cd build && cpack -G DEB >/dev/null)
+  local deb
+  deb=$(ls build/corvala_*.deb)
+  # Errors fail the command; warnings are shown.
+  lintian --fail-on error "$deb"
+  echo "$deb"
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -71,8 +86,12 @@ case "$cmd" in
     build_main
     cd build && ctest --output-on-failure -j "$jobs"
     ;;
+  package)
+    scripts/install-deps.sh package
+    build_package
+    ;;
   *)
-    echo "usage: scripts/dev.sh run [ARGS...] | test" >&2
+    echo "usage: scripts/dev.sh run [ARGS...] | test | package" >&2
     exit 2
     ;;
 esac

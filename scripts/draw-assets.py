@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws Corvala's program icon and splash picture into app/resources/.
+"""Draws Corvala's program icon and splash picture into app/resources/, and
+the icon in the sizes of the desktop's icon theme into app/resources/icons/.
 
     scripts/draw-assets.py
 
@@ -137,6 +138,19 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     icon().save(os.path.join(OUT, "corvala.png"))
     splash().save(os.path.join(OUT, "splash.png"))
+    icons()
+
+
+# The menus' sizes, each drawn at its own size rather than scaled down from
+# the largest. The 256 pixel icon is corvala.png itself.
+ICON_SIZES = (48, 64, 128)
+
+
+def icons():
+    for size in ICON_SIZES:
+        folder = os.path.join(OUT, "icons", "%dx%d" % (size, size))
+        os.makedirs(folder, exist_ok=True)
+        icon(size).save(os.path.join(folder, "corvala.png"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Corvala needs.
 #   scripts/install-deps.sh run    what building and running the program need
+#   scripts/install-deps.sh package  that, and what building the Debian package
+#                                  and checking it need
 #   scripts/install-deps.sh test   all of that, and what the tests, benchmarks,
 #                                  fuzzing and screenshots need (the default)
 # Idempotent: packages already present are skipped; apt-get update runs once,
@@ -17,6 +19,12 @@ run_packages=(
   liblcms2-dev libgs-common
   # text on the pages where no other font is installed
   fonts-dejavu-core
+)
+package_packages=(
+  # cpack's DEB generator: dpkg-shlibdeps finds the libraries' packages
+  dpkg-dev file fakeroot gzip
+  # the package's checks: lintian, and the AppStream metadata's validator
+  lintian appstream
 )
 test_packages=(
   # tests and benchmarks
@@ -39,9 +47,10 @@ test_packages=(
 
 case "$group" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
   *)
-    echo "usage: scripts/install-deps.sh [run|test]" >&2
+    echo "usage: scripts/install-deps.sh [run|package|test]" >&2
     exit 2
     ;;
 esac

@@ -35,6 +35,8 @@ TPrintOutcome PrintArchive(QPrinter& printer, TPageContext& archive, qint32 curr
     progress.ProcessMessages();
     archive.Pagination = Paginate(archive.FileList, archive.Rows, archive.Columns);
     const qint32 pageCount = archive.Pagination.PageCount;
+    // The dialog names a PDF file after it.
+    printer.setDocName(jobTitle);
     if (!dialogs.ExecPrintDialog(printer, 1, pageCount)) {
         progress.Close();
         return TPrintOutcome::poDialogCancelled;

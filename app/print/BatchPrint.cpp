@@ -18,6 +18,8 @@
 #include "app/platform/PlatformReaders.h"
 #include "app/platform/ProgressControl.h"
 #include "app/print/ArchivePrint.h"
+#include "app/print/CupsJob.h"
+#include "app/print/FontFallback.h"
 #include "app/print/PrintDialogs.h"
 #include "imaging/WarningHook.h"
 
@@ -174,10 +176,17 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
         err << "corvala: cannot write " << options.OutputFile << ": no such folder" << Qt::endl;
         return 1;
     }
-    if (toPrinter && !QPrinterInfo::availablePrinterNames().contains(options.Printer)) {
-        err << "corvala: there is no printer " << options.Printer
-            << " (corvala --list-printers lists them)" << Qt::endl;
-        return 1;
+    if (toPrinter) {
+        if (const QString problem = PrintServiceProblem(); !problem.isEmpty()) {
+            err << "corvala: cannot print on " << options.Printer << ": " << problem
+                << "; nothing was printed" << Qt::endl;
+            return 1;
+        }
+        if (!QPrinterInfo::availablePrinterNames().contains(options.Printer)) {
+            err << "corvala: there is no printer " << options.Printer
+                << " (corvala --list-printers lists them)" << Qt::endl;
+            return 1;
+        }
     }
 
     // The readers the windows register at start-up.
@@ -264,7 +273,11 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     return 1;
 }
 
-int ListPrinters(QTextStream& out) {
+int ListPrinters(QTextStream& out, QTextStream& err) {
+    if (const QString problem = PrintServiceProblem(); !problem.isEmpty()) {
+        err << "corvala: " << problem << Qt::endl;
+        return 1;
+    }
     QStringList names = QPrinterInfo::availablePrinterNames();
     const QString standard = QPrinterInfo::defaultPrinterName();
     if (names.removeAll(standard) > 0) {
@@ -276,6 +289,30 @@ int ListPrinters(QTextStream& out) {
     return 0;
 }
 
+QString UsageTextHere(const QString& programName) {
+    return UsageText(programName, FontFallbackNote(TBatchOptions().FontName));
+}
+
+namespace {
+
+// Fonts and printers are the toolkit's to tell, through a QGuiApplication.
+// No window is shown, so none needs a display: it runs offscreen, and reads
+// none of our options as its own.
+template <typename Work>
+int InGuiApplication(char* program, Work work) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        return work();
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char* qtArgv[] = {program, nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+    QGuiApplication::setApplicationName(QStringLiteral("Corvala"));
+    return work();
+}
+
+}  // namespace
+
 std::optional<int> RunCommandLine(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
@@ -284,37 +321,32 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     const TCommandLine command = ParseCommandLine(arguments);
     const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()
                                      : QStringLiteral("corvala");
+    char defaultName[] = "corvala";
+    char* const argv0 = argc > 0 ? argv[0] : defaultName;
     QTextStream out(stdout);
     QTextStream err(stderr);
     switch (command.Kind) {
         case TCommandKind::ckWindows:
             return std::nullopt;
         case TCommandKind::ckHelp:
-            out << UsageText(program);
-            return 0;
+            return InGuiApplication(argv0, [&] {
+                out << UsageTextHere(program);
+                return 0;
+            });
         case TCommandKind::ckVersion:
-            out << "Corvala " << CORVALA_VERSION << Qt::endl;
+            out << "corvala " << CORVALA_VERSION << Qt::endl;
             return 0;
         case TCommandKind::ckUsageError:
             err << program << ": " << command.Error << "\n"
                 << UsageText(program).section(u'\n', 0, 1) << "\nTry '" << program
                 << " --help' for more information.\n";
             return 2;
-        case TCommandKind::ckBatchPrint:
         case TCommandKind::ckListPrinters:
+            return InGuiApplication(argv0, [&] { return ListPrinters(out, err); });
+        case TCommandKind::ckBatchPrint:
             break;
     }
-    // No window is shown, so none is needed: run without a display, and
-    // keep the toolkit from reading our options as its own.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QGuiApplication app(qtArgc, qtArgv);
-    QGuiApplication::setApplicationName(QStringLiteral("Corvala"));
-    if (command.Kind == TCommandKind::ckListPrinters) {
-        return ListPrinters(out);
-    }
-    return RunBatchPrint(command.Batch, err);
+    return InGuiApplication(argv0, [&] { return RunBatchPrint(command.Batch, err); });
 }
 
 }  // namespace corvala

@@ -14,8 +14,13 @@ namespace corvala {
 // the printer did not take the job. Needs a QGuiApplication.
 int RunBatchPrint(const TBatchOptions& options, QTextStream& err);
 
-// Writes the names of the printers, the default one first, one a line.
-int ListPrinters(QTextStream& out);
+// Writes the names of the printers, the default one first, one a line; 1
+// with the reason on err when the print service is not running.
+int ListPrinters(QTextStream& out, QTextStream& err);
+
+// The usage text with the typeface the sheets would really be drawn in where
+// the default one is not installed. Needs a QGuiApplication.
+QString UsageTextHere(const QString& programName);
 
 // The command line of the program: answers --help, --version, usage errors
 // and the batch mode, and returns their exit status; nullopt when the

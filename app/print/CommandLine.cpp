@@ -209,7 +209,11 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     return result;
 }
 
-QString UsageText(const QString& programName) {
+QString UsageText(const QString& programName, const QString& fontNote) {
+    const QString fontDefault =
+        fontNote.isEmpty()
+            ? QStringLiteral("(default Tahoma)")
+            : QStringLiteral("(default Tahoma;\n                      %1)").arg(fontNote);
     return QStringLiteral(
                "Usage: %1 [FOLDER]\n"
                "       %1 --print-to-pdf OUT.pdf [options] FOLDER\n"
@@ -229,7 +233,7 @@ QString UsageText(const QString& programName) {
                "                      (default: the folder's name; \"\" prints none)\n"
                "  --rows N            rows of thumbnails per page, 1 to 30 (default 10)\n"
                "  --cols N            columns per page, 1 to 30 (default 6)\n"
-               "  --font NAME         typeface of the text (default Tahoma)\n"
+               "  --font NAME         typeface of the text %2\n"
                "  --facing            facing pages: title and page number change sides\n"
                "                      on even pages\n"
                "  --no-page-numbers   print no \"Page N of M\"\n"
@@ -247,7 +251,7 @@ QString UsageText(const QString& programName) {
                "\n"
                "Exit status: 0 printed, 1 the folder, the PDF file or the printer failed,\n"
                "2 usage error.\n")
-        .arg(programName);
+        .arg(programName, fontDefault);
 }
 
 }  // namespace corvala

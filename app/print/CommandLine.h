@@ -54,6 +54,8 @@ struct TCommandLine {
 // Reads the arguments after the program name.
 TCommandLine ParseCommandLine(const QStringList& arguments);
 
-QString UsageText(const QString& programName);
+// The help text. fontNote, where given, follows the default typeface (why
+// another one is drawn in).
+QString UsageText(const QString& programName, const QString& fontNote = QString());
 
 }  // namespace corvala

@@ -4,6 +4,7 @@
 
 #include <QPrintEngine>
 #include <QPrinter>
+#include <memory>
 
 namespace corvala {
 
@@ -30,23 +31,30 @@ std::set<int> ActiveJobIds(const QByteArray& printer, const QString& title = QSt
     return ids;
 }
 
-// Whether the scheduler takes a connection; libcups would otherwise only
-// report that the queue was not found.
-bool PrintServiceAnswers() {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                5000, nullptr);
-    if (http == nullptr) {
-        return false;
-    }
-    httpClose(http);
-    return true;
-}
-
 QString LastCupsError() {
     return QString::fromUtf8(cupsLastErrorString());
 }
 
 }  // namespace
+
+QString PrintServiceProblem() {
+    // libcups alone would only report that there are no queues, or that a
+    // queue was not found.
+    const std::unique_ptr<http_t, decltype(&httpClose)> http(
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000,
+                     nullptr),
+        &httpClose);
+    if (!http) {
+        return QStringLiteral("the print service (CUPS) is not running");
+    }
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(http.get(), &dests);
+    cupsFreeDests(count, dests);
+    if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+        return QStringLiteral("the print service (CUPS) does not answer");
+    }
+    return QString();
+}
 
 TCupsJob::TCupsJob(QPrinter& printer) {
     if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty()) {
@@ -71,8 +79,8 @@ QString TCupsJob::Problem() const {
     if (!m_active) {
         return QString();
     }
-    if (!PrintServiceAnswers()) {
-        return QStringLiteral("the print service (CUPS) does not answer.");
+    if (const QString problem = PrintServiceProblem(); !problem.isEmpty()) {
+        return problem + u'.';
     }
     cups_dest_t* dest =
         cupsGetNamedDest(CUPS_HTTP_DEFAULT, m_printer.toUtf8().constData(), nullptr);

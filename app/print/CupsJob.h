@@ -7,6 +7,10 @@ class QPrinter;
 
 namespace corvala {
 
+// Why no job can reach any printer: the print service (CUPS) is not running
+// or does not answer; empty when it answers.
+QString PrintServiceProblem();
+
 // A print job to a CUPS queue. Qt hands the finished document to the print
 // service when the painter ends, even after QPrinter::abort(), so the job is
 // submitted held: it is released when the run ends normally and cancelled

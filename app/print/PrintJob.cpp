@@ -16,6 +16,32 @@ QString PrintJobTitle(const QString& archiveTitle) {
     return archiveTitle.isEmpty() ? QStringLiteral("Corvala Print Task") : archiveTitle;
 }
 
+QString PrintFileName(const QString& jobTitle) {
+    QString name;
+    for (const QChar c : jobTitle.trimmed()) {
+        const bool refused =
+            c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c);
+        name += refused ? u'-' : c;
+    }
+    // Not a hidden file.
+    while (name.startsWith(u'.')) {
+        name.remove(0, 1);
+    }
+    name = name.trimmed();
+    if (name.isEmpty()) {
+        name = PrintJobTitle(QString());
+    }
+    return name + QStringLiteral(".pdf");
+}
+
+QString PrintFilePath(const QString& jobTitle, const QString& documentsFolder,
+                      const QString& homeFolder) {
+    const QString folder = !documentsFolder.isEmpty() && QFileInfo(documentsFolder).isDir()
+                               ? documentsFolder
+                               : homeFolder;
+    return QDir(folder).filePath(PrintFileName(jobTitle));
+}
+
 QString BuildArchiveFirstText() {
     // Each line break is a line feed followed by a carriage return.
     return QStringLiteral("You need to build the archive first!") + QStringLiteral("\n\r\n\r") +

@@ -13,6 +13,14 @@ namespace corvala {
 // The name of the print job: the archive title, or "Corvala Print Task".
 QString PrintJobTitle(const QString& archiveTitle);
 
+// The name of the PDF file "Print to File" offers: the job's title with the
+// characters a file name cannot hold (or that other systems refuse) replaced,
+// and ".pdf" ("Summer 2003.pdf"; "Corvala Print Task.pdf" without a title).
+QString PrintFileName(const QString& jobTitle);
+// Where that file goes: the Documents folder, or home where there is none.
+QString PrintFilePath(const QString& jobTitle, const QString& documentsFolder,
+                      const QString& homeFolder);
+
 // The text of the message box shown when Print is pressed before a build.
 QString BuildArchiveFirstText();
 

@@ -1,5 +1,6 @@
 #include "app/windows/MainWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -12,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -88,6 +91,7 @@ T_Main::T_Main(QWidget* parent) : QMainWindow(parent) {
     CreatePanel1();
     CreatePanel3();
     CreateShortcuts();
+    CreateMenus();
     setAcceptDrops(true);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
@@ -226,6 +230,19 @@ void T_Main::CreateShortcuts() {
     bind(SpeedButton3, QKeySequence(Qt::Key_PageUp), QStringLiteral("Previous page"));
     bind(SpeedButton4, QKeySequence(Qt::Key_PageDown), QStringLiteral("Next page"));
     bind(SpeedButton2, QKeySequence(Qt::Key_End), QStringLiteral("Last page"));
+}
+
+void T_Main::CreateMenus() {
+    // Where users look for Quit; closing this way saves the settings as the
+    // close box does.
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QuitAction = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    // The platform's key for quitting; Ctrl+Q where it names none (as
+    // without a desktop).
+    const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    QuitAction->setShortcuts(quitKeys.isEmpty() ? QList{QKeySequence(Qt::CTRL | Qt::Key_Q)}
+                                                : quitKeys);
+    QuitAction->setMenuRole(QAction::QuitRole);
 }
 
 void T_Main::SetWindows(TProgressControl* processing, T_Options* options, T_Splash* splash) {

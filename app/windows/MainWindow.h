@@ -13,6 +13,7 @@
 #include "app/sheet/ThumbnailCache.h"
 #include "framework/Types.h"
 
+class QAction;
 class QFrame;
 class QLabel;
 class QSettings;
@@ -166,6 +167,8 @@ class T_Main : public QMainWindow {
     QToolButton* SpeedButton4;
     QToolButton* SpeedButton2;
     TImageControl* Preview;
+    // File > Quit (Ctrl+Q).
+    QAction* QuitAction;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -192,6 +195,7 @@ class T_Main : public QMainWindow {
     void CreatePanel2();
     void CreatePanel3();
     void CreateShortcuts();
+    void CreateMenus();
     void FormResize();
     void BuildArchiveOf(const QString& folder);
 

@@ -1,11 +1,14 @@
 #include "app/windows/QtPrintDialogs.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QStandardPaths>
 #include <algorithm>
 #include <memory>
 
+#include "app/print/PrintJob.h"
 #include "app/windows/PaperSetupDialog.h"
 
 namespace corvala {
@@ -14,7 +17,26 @@ TQtPrintDialogs::TQtPrintDialogs(QWidget* parent) : m_parent(parent) {}
 
 TQtPrintDialogs::~TQtPrintDialogs() = default;
 
+void TQtPrintDialogs::OfferPrintFile(QPrinter& printer) {
+    if (!printer.outputFileName().isEmpty() && printer.outputFileName() != m_offeredFile) {
+        return;  // chosen in the dialog before
+    }
+    m_offeredFile = PrintFilePath(
+        printer.docName(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QDir::homePath());
+    // The dialog shows the printer's file name. Naming one makes the printer
+    // a PDF printer; the printer chosen before is chosen again, keeping the
+    // name, which the dialog clears when a printer is taken.
+    const bool toPrinter = printer.outputFormat() == QPrinter::NativeFormat;
+    const QString printerName = printer.printerName();
+    printer.setOutputFileName(m_offeredFile);
+    if (toPrinter) {
+        printer.setPrinterName(printerName);
+    }
+}
+
 bool TQtPrintDialogs::ExecPrintDialog(QPrinter& printer, int minPage, int maxPage) {
+    OfferPrintFile(printer);
     // A new dialog each time: a kept one would put back the paper and
     // orientation it first saw, undoing a later page set-up.
     QPrintDialog dialog(&printer, m_parent);
@@ -30,7 +52,12 @@ bool TQtPrintDialogs::ExecPrintDialog(QPrinter& printer, int minPage, int maxPag
     const int to = std::clamp(m_toPage > 0 ? m_toPage : maxPage, from, maxPage);
     printer.setFromTo(from, to);
     printer.setPrintRange(m_range);
-    if (dialog.exec() != QDialog::Accepted) {
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        // A printer writes no file, whatever the dialog was offering.
+        printer.setOutputFileName(QString());
+    }
+    if (!accepted) {
         return false;
     }
     m_range = printer.printRange();

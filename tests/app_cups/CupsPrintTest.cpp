@@ -240,7 +240,7 @@ TEST_P(CupsRefusalTest, SaysNothingWasPrinted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, CupsRefusalTest,
-    ::testing::Values(TRefusalCase{"SchedulerStopped", nullptr, nullptr, "does not answer"},
+    ::testing::Values(TRefusalCase{"SchedulerStopped", nullptr, nullptr, "is not running"},
                       TRefusalCase{"QueueDisabled", "cupsdisable", "cupsenable", "is stopped"},
                       TRefusalCase{"QueueRejectingJobs", "cupsreject", "cupsaccept",
                                    "does not accept jobs"}),

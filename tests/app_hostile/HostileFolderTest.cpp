@@ -20,11 +20,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -34,6 +36,7 @@
 #include "app/sheet/PageRenderer.h"
 #include "app/sheet/Pagination.h"
 #include "tests/support/FakeProgress.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -56,17 +59,42 @@ std::string ReadRaw(const fs::path& Path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// Checksums of every regular file below the root, links not followed.
-std::map<std::string, QByteArray> Checksums(const std::string& Root) {
-    std::map<std::string, QByteArray> sums;
-    for (const auto& entry : fs::recursive_directory_iterator(Root)) {
-        if (entry.is_regular_file() && !entry.is_symlink()) {
-            const std::string bytes = ReadRaw(entry.path());
-            sums[entry.path().string()] = QCryptographicHash::hash(QByteArray::fromStdString(bytes),
-                                                                   QCryptographicHash::Sha256);
+// What a file's state is: its kind and permissions, size and time of last
+// change, and the checksum of its bytes where this process may read them.
+struct TFileState {
+    mode_t Mode = 0;
+    off_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    QByteArray Checksum;
+    bool operator==(const TFileState&) const = default;
+};
+
+void PrintTo(const TFileState& state, std::ostream* out) {
+    *out << "mode " << std::oct << state.Mode << std::dec << ", " << state.Size << " bytes, "
+         << (state.Checksum.isEmpty() ? "unreadable" : state.Checksum.toHex().toStdString());
+}
+
+// The state of every regular file below the root, links not followed;
+// folders this process may not enter are passed over.
+std::map<std::string, TFileState> FileStates(const std::string& Root) {
+    std::map<std::string, TFileState> states;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(Root, fs::directory_options::skip_permission_denied)) {
+        struct stat info {};
+        if (entry.is_symlink() || ::lstat(entry.path().c_str(), &info) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        TFileState& state = states[entry.path().string()];
+        state.Mode = info.st_mode;
+        state.Size = info.st_size;
+        state.ModifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        if (::access(entry.path().c_str(), R_OK) == 0) {
+            state.Checksum = QCryptographicHash::hash(
+                QByteArray::fromStdString(ReadRaw(entry.path())), QCryptographicHash::Sha256);
         }
     }
-    return sums;
+    return states;
 }
 
 // A small valid PNG, for the folder of many pictures.
@@ -176,12 +204,12 @@ QString PdfText(const QString& Pdf) {
 }
 
 TEST(HostileFolderDeathTest, BuildsDrawsAndPrintsWithoutChangingAFile) {
+    CORVALA_REQUIRE_TESTDATA();
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     const std::string root = (work.path() + "/hostile").toStdString();
     const QString out = work.path() + "/out";
     MakeHostileFolder(root);
-    const auto before = Checksums(root);
 
     // Open to the child without root's rights, apart from the locked pair.
     ASSERT_TRUE(QDir().mkpath(out));
@@ -190,9 +218,13 @@ TEST(HostileFolderDeathTest, BuildsDrawsAndPrintsWithoutChangingAFile) {
     }
     ASSERT_EQ(chmod((root + "/locked.png").c_str(), 0), 0);
     ASSERT_EQ(chmod((root + "/Locked dir").c_str(), 0), 0);
+    // Taken as the child finds the folder and leaves it: a user who is not
+    // root can read neither the locked file nor the locked folder either.
+    const auto before = FileStates(root);
     ::testing::FLAGS_gtest_death_test_style = "fast";
     const QString pdf = out + "/archive.pdf";
     EXPECT_EXIT(BuildDrawAndPrint(root, pdf), ::testing::ExitedWithCode(0), "");
+    auto after = FileStates(root);
     chmod((root + "/Locked dir").c_str(), 0755);
 
     EXPECT_EQ(ReadRaw(pdf.toStdString()).substr(0, 5), "%PDF-");
@@ -204,7 +236,6 @@ TEST(HostileFolderDeathTest, BuildsDrawsAndPrintsWithoutChangingAFile) {
     EXPECT_FALSE(text.contains(QStringLiteral("hidden.jpg")));
     EXPECT_FALSE(text.contains(QStringLiteral("doomed.png")));
 
-    auto after = Checksums(root);
     auto expected = before;
     expected.erase(root + "/doomed.png");
     EXPECT_EQ(after, expected);

@@ -14,6 +14,7 @@
 #include "app/windows/MainWindow.h"
 #include "app/windows/OptionsDialog.h"
 #include "tests/support/FakeProgress.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -45,7 +46,10 @@ class BatchPrintTest : public ::testing::Test {
         options.Folder = root;
     }
 
-    void SetUp() override { ASSERT_EQ(copied, 16) << "the photos of " CORVALA_TESTDATA_DIR; }
+    void SetUp() override {
+        CORVALA_REQUIRE_TESTDATA();
+        ASSERT_EQ(copied, 16) << "the photos of " CORVALA_TESTDATA_DIR;
+    }
 
     int Run() {
         log.clear();

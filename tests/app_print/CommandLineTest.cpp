@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+
+#include "PrintTestSupport.h"
+#include "app/print/FontFallback.h"
+
 namespace corvala {
 namespace {
 
@@ -39,6 +46,40 @@ TEST(CommandLineTest, HelpAndVersion) {
     EXPECT_EQ(ParseCommandLine(Args("--print-to-pdf a.pdf --help")).Kind, TCommandKind::ckHelp);
     EXPECT_EQ(ParseCommandLine(Args("--version")).Kind, TCommandKind::ckVersion);
     EXPECT_TRUE(UsageText(QStringLiteral("corvala")).contains(QStringLiteral("--print-to-pdf")));
+}
+
+TEST(CommandLineTest, TheProgramTellsItsVersion) {
+    const testing::TProgramRun run = testing::RunCorvala({QStringLiteral("--version")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("corvala " CORVALA_VERSION "\n"));
+    EXPECT_EQ(QStringLiteral(CORVALA_VERSION), QStringLiteral("0.1.0"));
+}
+
+// The help names the typeface the pages are really drawn in.
+TEST(CommandLineTest, TheHelpNamesTheFontUsedInsteadOfAMissingDefault) {
+    const QString note = FontFallbackNote(QStringLiteral("Tahoma"));
+    const QString drawnIn = QFontInfo(QFont(QStringLiteral("Tahoma"))).family();
+    if (drawnIn == QStringLiteral("Tahoma")) {
+        EXPECT_EQ(note, QString());
+    } else {
+        EXPECT_EQ(note, QStringLiteral("not installed here, %1 is used instead").arg(drawnIn));
+    }
+    // An installed family needs no note; an unknown one names the fallback.
+    const QString installed = QFontDatabase::families().value(0);
+    ASSERT_FALSE(installed.isEmpty());
+    EXPECT_EQ(FontFallbackNote(installed), QString()) << installed.toStdString();
+    EXPECT_TRUE(FontFallbackNote(QStringLiteral("No Such Face 4711"))
+                    .startsWith(QStringLiteral("not installed here, ")));
+
+    const QString help = UsageText(QStringLiteral("corvala"), QStringLiteral("the note"));
+    EXPECT_TRUE(help.contains(QStringLiteral("(default Tahoma;\n                      the note)")))
+        << help.toStdString();
+    EXPECT_TRUE(UsageText(QStringLiteral("corvala"))
+                    .contains(QStringLiteral("typeface of the text (default Tahoma)\n")));
+
+    const testing::TProgramRun run = testing::RunCorvala({QStringLiteral("--help")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, UsageText(QStringLiteral("corvala"), note));
 }
 
 TEST(CommandLineTest, DefaultsAreTheWindowsStartingValues) {

@@ -18,6 +18,39 @@ TEST(PrintTextsTest, JobTitleFallsBackForAnEmptyTitle) {
     EXPECT_EQ(PrintJobTitle(QStringLiteral(" ")), QStringLiteral(" "));
 }
 
+TEST(PrintFileNameTest, IsTheTitleWithWhatFileNamesCannotHoldReplaced) {
+    const struct {
+        const char* title;
+        const char* file;
+    } cases[] = {
+        {"Summer 2003", "Summer 2003.pdf"},
+        {"", "Corvala Print Task.pdf"},
+        {"   ", "Corvala Print Task.pdf"},
+        {"Trips/Rome", "Trips-Rome.pdf"},
+        {"a\\b:c*d?e\"f<g>h|i", "a-b-c-d-e-f-g-h-i.pdf"},
+        {"tab\there", "tab-here.pdf"},
+        {"..hidden", "hidden.pdf"},
+        {"..", "Corvala Print Task.pdf"},
+        {" Zoo ", "Zoo.pdf"},
+        {"Ærø – Sommer", "Ærø – Sommer.pdf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PrintFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.file)) << c.title;
+    }
+}
+
+TEST(PrintFileNameTest, GoesInTheDocumentsFolderOrHome) {
+    QTemporaryDir home;
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    EXPECT_EQ(PrintFilePath(QStringLiteral("Zoo"), documents, home.path()),
+              home.filePath(QStringLiteral("Zoo.pdf")));
+    EXPECT_EQ(PrintFilePath(QStringLiteral("Zoo"), QString(), home.path()),
+              home.filePath(QStringLiteral("Zoo.pdf")));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    EXPECT_EQ(PrintFilePath(QStringLiteral("Zoo"), documents, home.path()),
+              documents + QStringLiteral("/Zoo.pdf"));
+}
+
 TEST(PrintTextsTest, MessagesReadExactly) {
     EXPECT_EQ(BuildArchiveFirstText(),
               QStringLiteral("You need to build the archive first!\n\r\n\rSelect the folder to "

@@ -85,6 +85,33 @@ inline QString PdfPageText(const QString& pdf, int page) {
                     QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
 }
 
+// The built program run as a shell runs it, without a display; extra
+// holds environment variables to set ("NAME=value").
+struct TProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+inline TProgramRun RunCorvala(const QStringList& arguments, const QStringList& extra = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const QString& variable : extra) {
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    }
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CORVALA_BINARY_DIR "/app/corvala"), arguments);
+    TProgramRun run;
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
 // An empty file: an archive entry that prints as a caption over a blank cell.
 inline void Touch(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());

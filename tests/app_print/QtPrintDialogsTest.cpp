@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <functional>
 
+#include "app/print/PrintJob.h"
 #include "app/windows/QtPrintDialogs.h"
 
 namespace corvala {
@@ -65,6 +70,43 @@ TEST(QtPrintDialogsTest, OffersTheLastChoiceAgainWithinTheNewPages) {
     EXPECT_FALSE(RunAnswered(dialogs, printer, 4, [](QPrintDialog& dialog) {
         EXPECT_TRUE(Child<QRadioButton>(dialog, "printSelection").isChecked());
         EXPECT_EQ(Child<QSpinBox>(dialog, "from").value(), 3);
+        dialog.reject();
+    }));
+}
+
+// "Print to File" offers a PDF named after the archive in the Documents
+// folder; a file chosen in the dialog is offered again instead.
+TEST(QtPrintDialogsTest, PrintToFileOffersTheTitleInTheDocumentsFolder) {
+    const QString expected = PrintFilePath(
+        QStringLiteral("Summer/Autumn 2003"),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath());
+    EXPECT_TRUE(expected.endsWith(QStringLiteral("/Summer-Autumn 2003.pdf")));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setDocName(QStringLiteral("Summer/Autumn 2003"));
+    TQtPrintDialogs dialogs(nullptr);
+
+    EXPECT_TRUE(RunAnswered(dialogs, printer, 3, [&](QPrintDialog& dialog) {
+        EXPECT_EQ(printer.outputFileName(), expected);
+        EXPECT_EQ(Child<QLineEdit>(dialog, "filename").text(), expected);
+        dialog.accept();
+    }));
+    EXPECT_EQ(printer.outputFileName(), expected);
+
+    // A new title renames the offer...
+    printer.setDocName(QStringLiteral("Winter"));
+    const QString winter = QFileInfo(expected).dir().filePath(QStringLiteral("Winter.pdf"));
+    EXPECT_TRUE(RunAnswered(dialogs, printer, 3, [&](QPrintDialog& dialog) {
+        EXPECT_EQ(Child<QLineEdit>(dialog, "filename").text(), winter);
+        Child<QLineEdit>(dialog, "filename").setText(QStringLiteral("/tmp/mine.pdf"));
+        dialog.accept();
+    }));
+    EXPECT_EQ(printer.outputFileName(), QStringLiteral("/tmp/mine.pdf"));
+
+    // ...but not a file the user chose.
+    printer.setDocName(QStringLiteral("Spring"));
+    EXPECT_FALSE(RunAnswered(dialogs, printer, 3, [&](QPrintDialog& dialog) {
+        EXPECT_EQ(Child<QLineEdit>(dialog, "filename").text(), QStringLiteral("/tmp/mine.pdf"));
         dialog.reject();
     }));
 }

@@ -15,6 +15,7 @@
 #include "app/sheet/PageRenderer.h"
 #include "app/sheet/ThumbnailLoader.h"
 #include "app_sheet/TestProgress.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -27,6 +28,7 @@ const QStringList kFiles = {
 };
 
 TEST(PNGContactSheet, EveryColourTypeShowsOnThePage) {
+    CORVALA_REQUIRE_TESTDATA();
     RegisterPlatformReaders();
     QTemporaryDir folder;
     const QString suite = QStringLiteral(CORVALA_TESTDATA_DIR) + "/pngsuite/";

@@ -14,6 +14,7 @@
 #include "app/platform/PlatformReaders.h"
 #include "app/sheet/CanvasText.h"
 #include "app/sheet/PageLayout.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -65,6 +66,9 @@ class PageRendererTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         RegisterPlatformReaders();
+        if (!testdata::TestDataPresent()) {
+            return;
+        }
         folder_ = new QTemporaryDir;
         const QString root = folder_->path();
         QImage wide(3000, 2000, QImage::Format_RGB32);
@@ -103,6 +107,8 @@ class PageRendererTest : public testing::Test {
         ASSERT_TRUE(QDir(root).mkpath("Sub/Day 1"));
         ASSERT_TRUE(green.save(root + "/Sub/Day 1/s.bmp", "BMP"));
     }
+    void SetUp() override { CORVALA_REQUIRE_TESTDATA(); }
+
     static void TearDownTestSuite() {
         delete folder_;
         folder_ = nullptr;

@@ -13,6 +13,7 @@
 
 #include "app/sheet/PageLayout.h"
 #include "app/sheet/ThumbnailLoader.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -58,6 +59,7 @@ bool Generate(const QString& path, const QStringList& colourArguments) {
 }
 
 TEST(ReducedDecoding, LooksLikeFullSizeDecodingThenReducing) {
+    CORVALA_REQUIRE_TESTDATA();
     QStringList photos;
     // monkey12.jpg has 12-bit samples, which this libjpeg does not decode.
     for (const char* name : {"testimgari.jpg", "testimgint.jpg", "testorig.jpg"}) {

@@ -13,6 +13,7 @@
 #include "app/platform/WindowsBitmap.h"
 #include "framework/Bitmap.h"
 #include "framework/JPEGImage.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -25,6 +26,7 @@ class ThumbnailLoaderTest : public testing::Test {
 };
 
 TEST_F(ThumbnailLoaderTest, GoodBitmapsLoadWithTheirSize) {
+    CORVALA_REQUIRE_TESTDATA();
     const QStringList files = QDir(kTestData + "/bmp/g").entryList({"*.bmp"}, QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     for (const QString& name : files) {
@@ -39,6 +41,7 @@ TEST_F(ThumbnailLoaderTest, GoodBitmapsLoadWithTheirSize) {
 }
 
 TEST_F(ThumbnailLoaderTest, BadBitmapsFailCleanly) {
+    CORVALA_REQUIRE_TESTDATA();
     const QStringList files = QDir(kTestData + "/bmp/b").entryList({"*.bmp"}, QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     // Qt recovers from some of them; whatever loads has a size to draw.
@@ -57,6 +60,7 @@ TEST_F(ThumbnailLoaderTest, BadBitmapsFailCleanly) {
 }
 
 TEST_F(ThumbnailLoaderTest, ReaderFollowsTheContentThenTheExtensionInAnyCase) {
+    CORVALA_REQUIRE_TESTDATA();
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::copy(kTestData + "/jpeg/testorig.jpg", dir.path() + "/PHOTO.JPEG"));
     ASSERT_TRUE(QFile::copy(kTestData + "/bmp/g/pal8rle.bmp", dir.path() + "/old.rle"));
@@ -76,6 +80,7 @@ TEST_F(ThumbnailLoaderTest, ReaderFollowsTheContentThenTheExtensionInAnyCase) {
 }
 
 TEST_F(ThumbnailLoaderTest, AnUnreadableFileSaysWhy) {
+    CORVALA_REQUIRE_TESTDATA();
     QTemporaryDir dir;
     const auto write = [&dir](const QString& name, const QByteArray& bytes) {
         QFile file(dir.path() + "/" + name);
@@ -104,6 +109,7 @@ TEST_F(ThumbnailLoaderTest, AnUnreadableFileSaysWhy) {
 }
 
 TEST_F(ThumbnailLoaderTest, RleBitmapMatchesQtsOwnReading) {
+    CORVALA_REQUIRE_TESTDATA();
     const TThumbnailImage image = LoadThumbnail(kTestData + "/bmp/g/pal8rle.bmp");
     ASSERT_TRUE(image);
     const QImage reference =
@@ -191,6 +197,7 @@ TEST_F(ThumbnailLoaderTest, LargeReductionsAverageEveryPixel) {
 }
 
 TEST_F(ThumbnailLoaderTest, DamagedJpegDataFailsWhenDrawn) {
+    CORVALA_REQUIRE_TESTDATA();
     QFile original(kTestData + "/jpeg/testorig.jpg");
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray data = test::WithoutQuantTables(original.readAll());

@@ -17,6 +17,7 @@
 #include "app/sheet/ThumbnailPipeline.h"
 #include "imaging/WarningHook.h"
 #include "tests/support/FakeProgress.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -264,6 +265,7 @@ TEST_F(PageWorkTest, CancelStopsAPageOfLargePhotographsWithinASecond) {
 // Every reader side by side: the same files rendered on several threads at
 // once give exactly what one thread gives. (Run under ThreadSanitizer too.)
 TEST(ReadersSideBySide, ThreadsGiveWhatOneThreadGives) {
+    CORVALA_REQUIRE_TESTDATA();
     RegisterPlatformReaders();
     const QString data = QStringLiteral(CORVALA_TESTDATA_DIR);
     const QStringList files = {

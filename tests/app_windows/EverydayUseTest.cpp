@@ -2,12 +2,15 @@
 // keyboard.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -297,6 +300,32 @@ TEST_F(EverydayUseTest, ThePreviewHasTheScreensPixels) {
                              .paintRectPixels(windows.main.Printer().resolution())
                              .height());
     EXPECT_EQ(windows.main.PageRect, placement.PageRect);
+}
+
+TEST_F(EverydayUseTest, CtrlQQuitsFromTheFileMenuAndKeepsTheSettings) {
+    TWindows windows;
+    QSettings settings = Settings();
+    windows.main.SetSettings(&settings);
+    windows.Show();
+    windows.main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&windows.main));
+    windows.main.RowInput->setValue(7);
+
+    // File > Quit, with Ctrl+Q (the platform's key for quitting, and ours
+    // where the platform names none, as here).
+    const QList<QAction*> menus = windows.main.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
+    ASSERT_NE(menus[0]->menu(), nullptr);
+    EXPECT_TRUE(menus[0]->menu()->actions().contains(windows.main.QuitAction));
+    EXPECT_EQ(windows.main.QuitAction->text(), QStringLiteral("&Quit"));
+    EXPECT_EQ(windows.main.QuitAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    windows.main.PathSelect->setFocus();
+    QTest::keyClick(&windows.main, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(windows.main.isVisible());
+    settings.sync();
+    EXPECT_EQ(Settings().value(QStringLiteral("Archive/Rows")).toInt(), 7);
 }
 
 TEST_F(EverydayUseTest, ButtonsShowTheirKeysInTheirTooltips) {

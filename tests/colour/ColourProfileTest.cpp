@@ -19,6 +19,7 @@
 #include "framework/JPEGImage.h"
 #include "imaging/ColourProfiles.h"
 #include "imaging/ReaderFactory.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -130,6 +131,8 @@ double MeanDeltaE(const TRgbImage& a, const TRgbImage& b) {
 
 class ColourProfileTest : public testing::Test {
   protected:
+    void SetUp() override { CORVALA_REQUIRE_TESTDATA(); }
+
     std::string Temp(const std::string& name) const {
         return testing::TempDir() + "colour-" + name;
     }

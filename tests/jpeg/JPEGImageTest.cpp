@@ -14,6 +14,7 @@
 #include "framework/Stream.h"
 #include "imaging/ImageOrientation.h"
 #include "support/ExifWriter.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -66,6 +67,7 @@ double MeanDifferenceBgrToRgb(const TBitmap& bitmap, const std::vector<std::uint
 }
 
 TEST(JPEGImage, LoadReadsOnlyTheHeader) {
+    CORVALA_REQUIRE_TESTDATA();
     TJPEGImage image;
     image.LoadFromFile(kJpegDir + "testorig.jpg");
     EXPECT_EQ(image.Width(), 227);
@@ -75,6 +77,7 @@ TEST(JPEGImage, LoadReadsOnlyTheHeader) {
 }
 
 TEST(JPEGImage, ColourFilesDecodeToBgrLikeAnIndependentDecoder) {
+    CORVALA_REQUIRE_TESTDATA();
     for (const char* name : {"testorig.jpg", "testimgint.jpg", "testimgari.jpg"}) {
         SCOPED_TRACE(name);
         TJPEGImage image;
@@ -97,6 +100,7 @@ TEST(JPEGImage, ColourFilesDecodeToBgrLikeAnIndependentDecoder) {
 }
 
 TEST(JPEGImage, ArithmeticCodedFileMatchesItsHuffmanTwin) {
+    CORVALA_REQUIRE_TESTDATA();
     TJPEGImage arithmetic;
     TJPEGImage huffman;
     arithmetic.LoadFromFile(kJpegDir + "testimgari.jpg");
@@ -115,6 +119,7 @@ TEST(JPEGImage, ArithmeticCodedFileMatchesItsHuffmanTwin) {
 }
 
 TEST(JPEGImage, TwelveBitFileFailsAtLoad) {
+    CORVALA_REQUIRE_TESTDATA();
     TJPEGImage image;
     EXPECT_THROW(image.LoadFromFile(kJpegDir + "monkey12.jpg"), EInvalidGraphic);
 }
@@ -174,6 +179,7 @@ TEST(JPEGImage, ProgressiveFileDecodes) {
 }
 
 TEST(JPEGImage, OtherDataFailsAtLoad) {
+    CORVALA_REQUIRE_TESTDATA();
     const std::vector<std::vector<std::uint8_t>> cases = {
         {},
         {0xFF},
@@ -191,6 +197,7 @@ TEST(JPEGImage, OtherDataFailsAtLoad) {
 }
 
 TEST(JPEGImage, DataThatFailsOnlyWhenDecodedRaisesThenAndAgain) {
+    CORVALA_REQUIRE_TESTDATA();
     // Without its quantisation tables the header still reads; libjpeg finds
     // them missing when decoding starts.
     auto data = ReadFile(kJpegDir + "testorig.jpg");
@@ -230,6 +237,7 @@ void LoadAndDecodeOrRaise(const std::vector<std::uint8_t>& data, int& failures) 
 }
 
 TEST(JPEGImage, TruncatedFilesNeverAbort) {
+    CORVALA_REQUIRE_TESTDATA();
     for (const char* name : {"testorig.jpg", "testimgari.jpg", "testimgint.jpg", "monkey12.jpg"}) {
         SCOPED_TRACE(name);
         const auto data = ReadFile(kJpegDir + name);
@@ -245,6 +253,7 @@ TEST(JPEGImage, TruncatedFilesNeverAbort) {
 }
 
 TEST(JPEGImage, TruncatedImageDataDecodesQuietly) {
+    CORVALA_REQUIRE_TESTDATA();
     // libjpeg fills a file that ends early with grey and warns; the warning
     // is counted, not printed.
     auto data = ReadFile(kJpegDir + "testorig.jpg");
@@ -258,6 +267,7 @@ TEST(JPEGImage, TruncatedImageDataDecodesQuietly) {
 }
 
 TEST(JPEGImage, FlippedBytesNeverAbort) {
+    CORVALA_REQUIRE_TESTDATA();
     for (const char* name : {"testorig.jpg", "testimgari.jpg", "testimgint.jpg"}) {
         SCOPED_TRACE(name);
         const auto original = ReadFile(kJpegDir + name);
@@ -283,6 +293,7 @@ TEST(JPEGImage, FlippedBytesNeverAbort) {
 }
 
 TEST(JPEGImage, ReloadReplacesThePreviousImage) {
+    CORVALA_REQUIRE_TESTDATA();
     TJPEGImage image;
     image.LoadFromFile(kJpegDir + "testorig.jpg");
     image.PixelBitmap();
@@ -308,8 +319,8 @@ TEST(JPEGImage, ExifOrientationIsKeptFromTheHeader) {
         EXPECT_EQ(image.Width(), 16);
     }
     // An APP1 segment of another kind (XMP) before the Exif one is passed over.
-    const std::string xmp = test::WithApp1(test::WithExifOrientation(bytes, 3),
-                                              "http://ns.adobe.com/xap/1.0/\0<x/>");
+    const std::string xmp =
+        test::WithApp1(test::WithExifOrientation(bytes, 3), "http://ns.adobe.com/xap/1.0/\0<x/>");
     Load(image, std::vector<std::uint8_t>(xmp.begin(), xmp.end()));
     EXPECT_EQ(GraphicOrientation(image), 3);
     // A damaged Exif block: the picture loads and decodes as stored.
@@ -357,6 +368,7 @@ TEST(JPEGImage, ReducedDecodingChoosesTheSmallestScaleThatIsLargeEnough) {
 }
 
 TEST(JPEGImage, AnotherScaleDropsThePixelsDecodedBefore) {
+    CORVALA_REQUIRE_TESTDATA();
     TJPEGImage image;
     image.LoadFromFile(kJpegDir + "testorig.jpg");
     image.SetMinimumDecodeSize(50, 10);

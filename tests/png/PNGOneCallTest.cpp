@@ -16,6 +16,7 @@
 #include "PNGTestSupport.h"
 #include "framework/Exceptions.h"
 #include "imaging/formats/PNGInterlace.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -87,6 +88,7 @@ bool ExpectSameOutcome(const TBytes& bytes, const std::string& name, int stopAtR
 }
 
 TEST(PNGOneCall, EveryPngSuiteFileLoadsAsChunkByChunk) {
+    CORVALA_REQUIRE_TESTDATA();
     const fs::path suite = fs::path(CORVALA_TESTDATA_DIR) / "pngsuite";
     int whole = 0;
     int files = 0;

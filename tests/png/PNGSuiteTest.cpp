@@ -17,6 +17,7 @@
 #include "framework/Exceptions.h"
 #include "framework/Stream.h"
 #include "imaging/formats/PNGGraphic.h"
+#include "tests/support/TestData.h"
 
 namespace corvala {
 namespace {
@@ -104,7 +105,10 @@ std::vector<std::string> ChunkTypes(const TBytes& png) {
     return types;
 }
 
-class PNGSuite : public ::testing::Test {};
+class PNGSuite : public ::testing::Test {
+  protected:
+    void SetUp() override { CORVALA_REQUIRE_TESTDATA(); }
+};
 
 // Decodes every valid suite file with the reference decoders into a folder
 // of this process's own, so that parallel test runs do not share files.

@@ -9,6 +9,7 @@
 
 #include "PsdTestSupport.h"
 #include "framework/Exceptions.h"
+#include "tests/support/TestData.h"
 
 namespace corvala::psdtest {
 namespace {
@@ -82,6 +83,7 @@ TEST(PsdFixturesTest, ImageMagickAlphaChannelIsTheFourthByte) {
 
 // Photoshop's documents against ImageMagick's reading of them.
 TEST(PsdFixturesTest, PhotoshopColorModesMatchImageMagick) {
+    CORVALA_REQUIRE_TESTDATA();
     const struct {
         const char* name;
         TPixelFormat format;
@@ -125,6 +127,7 @@ TEST(PsdFixturesTest, PhotoshopColorModesMatchImageMagick) {
 }
 
 TEST(PsdFixturesTest, PhotoshopIndexedDocumentUsesItsColorTable) {
+    CORVALA_REQUIRE_TESTDATA();
     const auto bytes = ReadFileBytes(SharedPsdPath("colormodes/4x4_8bit_index_color.psd"));
     const auto image = LoadPsd(bytes);
     ASSERT_EQ(image->PixelFormat(), pf8bit);
@@ -143,6 +146,7 @@ TEST(PsdFixturesTest, PhotoshopIndexedDocumentUsesItsColorTable) {
 // Every document of the shared collection: the composite loads with its
 // size, or fails with the message for what it holds.
 TEST(PsdFixturesTest, SharedDocumentsLoadOrNameWhatTheyHold) {
+    CORVALA_REQUIRE_TESTDATA();
     constexpr char kDepth[] = "Color depth is invalid. Bits per sample must be 1, 2, 4, 8 or 16.";
     const struct {
         const char* file;

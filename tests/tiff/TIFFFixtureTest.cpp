@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/Exceptions.h"
+#include "tests/support/TestData.h"
 #include "tests/tiff/TIFFBuilder.h"
 #include "tests/tiff/TIFFTestSupport.h"
 
@@ -385,6 +386,7 @@ TEST_F(TIFFFixtures, DeepAndFloatingPointSamples) {
 // What is still refused says so: ZSTD, LZMA, JBIG and WebP as tiffcp writes
 // them, and SGILog (the shared LogLuv pictures).
 TEST_F(TIFFFixtures, RefusedSchemes) {
+    CORVALA_REQUIRE_TESTDATA();
     const std::string refused =
         "EInvalidGraphic: Cannot load image. The compression scheme is not supported for "
         "TIF/TIFF files.";

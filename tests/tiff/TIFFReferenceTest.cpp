@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/TestData.h"
 #include "tests/tiff/TIFFTestSupport.h"
 
 namespace corvala {
@@ -14,6 +15,7 @@ struct TReferenceCase {
 
 // Files whose pixels we read as libtiff does (through ImageMagick).
 TEST(TIFFReference, SharedTestFilesMatchAnIndependentReader) {
+    CORVALA_REQUIRE_TESTDATA();
     const TReferenceCase cases[] = {
         {"depth/flower-minisblack-02.tif", 0},
         {"depth/flower-minisblack-04.tif", 0},
@@ -83,6 +85,7 @@ TEST(TIFFReference, SharedTestFilesMatchAnIndependentReader) {
 // (LZW). ImageMagick takes their samples as they lie; libtiff's RGBA
 // interface upsamples them.
 TEST(TIFFReference, SubsampledYCbCrMatchesLibtiff) {
+    CORVALA_REQUIRE_TESTDATA();
     for (const char* file : {"dscf0013.tif", "ycbcr-cat.tif"}) {
         SCOPED_TRACE(file);
         const std::string path = TestDataTIFF(file);
@@ -95,6 +98,7 @@ TEST(TIFFReference, SubsampledYCbCrMatchesLibtiff) {
 // The shared LZW files load exactly as libtiff's uncompressed copies of
 // them, whatever else their pixels need (strike.tif holds associated alpha).
 TEST(TIFFReference, SharedLZWFilesDecodeAsTheirUncompressedCopies) {
+    CORVALA_REQUIRE_TESTDATA();
     TTempFolder folder;
     for (const char* file : {"quad-lzw.tif", "strike.tif"}) {
         SCOPED_TRACE(file);
@@ -107,6 +111,7 @@ TEST(TIFFReference, SharedLZWFilesDecodeAsTheirUncompressedCopies) {
 // The shared fax pages recoded by tiffcp in two dimensions (Group 4, and
 // Group 3 with two-dimensional lines, fill bits and either fill order).
 TEST(TIFFReference, SharedFaxPagesInTwoDimensions) {
+    CORVALA_REQUIRE_TESTDATA();
     TTempFolder folder;
     for (const char* file : {"fax2d.tif", "g3test.tif"}) {
         for (const char* options :
@@ -126,6 +131,7 @@ TEST(TIFFReference, SharedFaxPagesInTwoDimensions) {
 // (its bound check is off by one) and leaves there what its row buffer held
 // before; we write the run. Everything else must agree.
 TEST(TIFFReference, ThunderScanMatchesLibtiffBarItsDroppedRowEndRuns) {
+    CORVALA_REQUIRE_TESTDATA();
     const std::string path = TestDataTIFF("text.tif");
     const auto graphic = LoadTIFF(path);
     const auto ours = BitmapRGB(*graphic);
@@ -156,6 +162,7 @@ using namespace testing;
 // ImageMagick misreads 24-bit samples; they must come out as the 16-bit
 // version of the same picture does.
 TEST(TIFFReference, TwentyFourBitSamplesMatchTheirSixteenBitVersion) {
+    CORVALA_REQUIRE_TESTDATA();
     for (const char* kind : {"minisblack", "rgb-contig", "rgb-planar"}) {
         SCOPED_TRACE(kind);
         const std::string stem = std::string("depth/flower-") + kind + "-";
@@ -171,6 +178,7 @@ TEST(TIFFReference, TwentyFourBitSamplesMatchTheirSixteenBitVersion) {
 // (ImageMagick leaves their YCbCr unconverted). libtiff upsamples the chroma
 // by repeating it, libjpeg smoothly: edges differ.
 TEST(TIFFReference, OldStyleJPEGMatchesLibtiff) {
+    CORVALA_REQUIRE_TESTDATA();
     for (const char* file : {"smallliz.tif", "zackthecat.tif"}) {
         SCOPED_TRACE(file);
         const std::string path = TestDataTIFF(file);

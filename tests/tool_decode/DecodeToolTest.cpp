@@ -15,6 +15,7 @@
 #include "framework/Stream.h"
 #include "imaging/ImageGraphic.h"
 #include "imaging/ReaderFactory.h"
+#include "tests/support/TestData.h"
 #include "tools/decode/DecodeTool.h"
 
 namespace corvala {
@@ -51,7 +52,7 @@ TEST(DecodeArgumentsTest, UsageErrorsAreRecognised) {
         {{"a.png", "--info"}, true},
         {{"--info", "a.png", "b.pam"}, false},
         {{"--reader", "tiff", "a.dat", "b.pam"}, true},
-        {{"--reader", "pcx", "a.dat", "b.pam"}, false},
+        {{"--reader", "bogus", "a.dat", "b.pam"}, false},
         {{"a.dat", "b.pam", "--reader"}, false},
         {{"--verbose", "a.png", "b.pam"}, false},
     };
@@ -173,6 +174,7 @@ TEST_F(DecodeToolTest, InfoPrintsEveryFieldInOrder) {
 
 // TIFF files add their layout: BigTIFF, tiles, planes, sample format.
 TEST_F(DecodeToolTest, InfoOfATIFFTellsItsLayout) {
+    CORVALA_REQUIRE_TESTDATA();
     const std::string input = TempPath("tiles.tif");
     ASSERT_EQ(std::system(("tiffcp -8 -p separate -t -w 16 -l 32 '" + kTestData +
                            "/tiff/depth/flower-rgb-contig-08.tif' '" + input + "'")
@@ -220,9 +222,29 @@ TEST_F(DecodeToolTest, FailuresAreOneLineWithTheErrorClass) {
 }
 
 TEST_F(DecodeToolTest, UsageErrorsPrintTheUsage) {
-    EXPECT_EQ(Run({"--reader", "pcx", "a", "b"}), kExitUsage);
+    EXPECT_EQ(Run({"--reader", "bogus", "a", "b"}), kExitUsage);
     EXPECT_NE(err.str().find("usage: corvala-decode"), std::string::npos);
     EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(DecodeToolTest, HelpAndVersionGoToStandardOutput) {
+    const struct {
+        std::vector<std::string> args;
+        std::string expected;
+    } cases[] = {
+        {{"--help"}, kDecodeUsage},
+        {{"-h"}, kDecodeUsage},
+        {{"--info", "a.png", "--help"}, kDecodeUsage},
+        {{"--version"}, std::string("corvala-decode ") + CORVALA_VERSION + "\n"},
+        {{"a.png", "--version"}, std::string("corvala-decode ") + CORVALA_VERSION + "\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args), kExitSuccess) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(out.str(), c.expected) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(err.str(), "") << ::testing::PrintToString(c.args);
+    }
+    EXPECT_NE(std::string(kDecodeUsage).find("usage: corvala-decode [--reader KIND] FILE OUT.pam"),
+              std::string::npos);
 }
 
 // The built program: exit codes and messages as a shell sees them.
@@ -256,7 +278,16 @@ TEST(DecodeToolProcessTest, ExitCodesTellUsageFromLoadFailures) {
     EXPECT_TRUE(r.err.rfind("NoReader: ", 0) == 0 || r.err.rfind("EFOpenError: ", 0) == 0) << r.err;
 }
 
+TEST(DecodeToolProcessTest, HelpAndVersionExitZero) {
+    EXPECT_EQ(RunTool("--help").exitCode, 0);
+    const std::string outPath = TempPath("version.txt");
+    ASSERT_EQ(std::system(("'" + kTool + "' --version >'" + outPath + "'").c_str()), 0);
+    EXPECT_EQ(ReadFile(outPath), std::string("corvala-decode ") + CORVALA_VERSION + "\n");
+    std::remove(outPath.c_str());
+}
+
 TEST(DecodeToolProcessTest, APngOfTheSuiteDecodesWhenItsReaderExists) {
+    CORVALA_REQUIRE_TESTDATA();
     const std::string input = kTestData + "/pngsuite/basn2c08.png";
     const std::string output = TempPath("basn2c08.pam");
     const auto r = RunTool("'" + input + "' '" + output + "'");
@@ -274,6 +305,7 @@ TEST(DecodeToolProcessTest, APngOfTheSuiteDecodesWhenItsReaderExists) {
 // Windows bitmaps come through the application's platform reader, linked
 // into the tool only when the application is built.
 TEST(DecodeToolProcessTest, ABitmapDecodesWhenThePlatformReaderIsLinked) {
+    CORVALA_REQUIRE_TESTDATA();
     const std::string input = kTestData + "/bmp/g/rgb24.bmp";
     const std::string output = TempPath("rgb24.pam");
     const auto r = RunTool("'" + input + "' '" + output + "'");

@@ -19,6 +19,7 @@ namespace corvala {
 const char kDecodeUsage[] =
     "usage: corvala-decode [--reader KIND] [--no-colour-management] FILE OUT.pam\n"
     "       corvala-decode [--reader KIND] --info FILE\n"
+    "       corvala-decode --help | --version\n"
     "KIND: png, tiff, psd, jpeg, bmp, heif, avif, webp, jxl, gif, raw\n";
 
 namespace {
@@ -154,6 +155,12 @@ std::optional<TDecodeOptions> ParseDecodeArguments(const std::vector<std::string
     std::vector<std::string> files;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        // Asked for alone or among other arguments, as GNU tools do.
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            TDecodeOptions request;
+            (arg == "--version" ? request.version : request.help) = true;
+            return request;
+        }
         if (arg == "--info") {
             options.info = true;
         } else if (arg == "--no-colour-management") {
@@ -193,6 +200,14 @@ int RunDecodeTool(const std::vector<std::string>& args, std::ostream& out, std::
     if (!options) {
         err << "corvala-decode: " << error << '\n' << kDecodeUsage;
         return kExitUsage;
+    }
+    if (options->help) {
+        out << kDecodeUsage;
+        return kExitSuccess;
+    }
+    if (options->version) {
+        out << "corvala-decode " << CORVALA_VERSION << '\n';
+        return kExitSuccess;
     }
     // A reader's warnings (a JPEG strip that ends early) go to the error
     // stream; the tool never waits for anyone to answer them.

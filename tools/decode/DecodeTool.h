@@ -17,6 +17,8 @@ constexpr int kExitUsage = 2;
 extern const char kDecodeUsage[];
 
 struct TDecodeOptions {
+    bool help = false;                      // --help: the usage on standard output, nothing else
+    bool version = false;                   // --version
     bool info = false;                      // print the properties, write no image
     std::optional<TReaderKind> forcedKind;  // --reader, else by content and extension
     bool colourManaged = true;              // off: --no-colour-management
