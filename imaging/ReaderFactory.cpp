@@ -7,6 +7,8 @@
 #include <map>
 
 #include "framework/JPEGImage.h"
+#include "imaging/formats/HEIFGraphic.h"
+#include "imaging/formats/JXLGraphic.h"
 #include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"
@@ -191,6 +193,10 @@ std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
             return std::make_unique<TTIFFGraphic>();
         case TReaderKind::PNG:
             return std::make_unique<TPNGGraphic>();
+        case TReaderKind::HEIF:
+            return std::make_unique<THEIFGraphic>();
+        case TReaderKind::JPEGXL:
+            return std::make_unique<TJXLGraphic>();
         default:
             break;
     }
