@@ -279,9 +279,12 @@ void THEIFGraphic::Decode(const heif_image_handle* Picture) {
     }
     CheckDecodeSize(format, width, height);
 
+    // Rows count from the top again when a failed thumbnail left some.
     TImageProperties& p = Properties;
     p.ImageWidth = std::uint32_t(width);
     p.ImageHeight = std::uint32_t(height);
+    p.RowCursor = 0;
+    ProgressRect = TRect{0, 0, width, 1};
     ColorManager.SetSourceModel(alpha ? cmRGBA : cmRGB);
     ColorManager.SetSourceSampleCount(std::uint8_t(samples));
     ColorManager.SetSourceSampleBits(8);
