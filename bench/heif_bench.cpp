@@ -1,7 +1,8 @@
 // Loading phone HEIC photographs from memory with the HEIF reader: whole,
 // and for a thumbnail box of 256 x 256 pixels, where the file's own
 // thumbnail serves. The "pixels" counter is the size of the bitmap handed
-// over.
+// over. Wall time: libheif's HEVC decoder works on threads of its own,
+// which the CPU time of the calling thread would miss.
 
 #include <benchmark/benchmark.h>
 
@@ -62,11 +63,11 @@ void Load(benchmark::State& state, std::int32_t Box) {
 void BM_HeifWhole(benchmark::State& state) {
     Load(state, 0);
 }
-BENCHMARK(BM_HeifWhole)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeifWhole)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_HeifThumbnailBox(benchmark::State& state) {
     Load(state, 256);
 }
-BENCHMARK(BM_HeifThumbnailBox)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeifThumbnailBox)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
