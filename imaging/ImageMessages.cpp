@@ -22,6 +22,8 @@ std::string FormatMessage(std::string_view Template, std::initializer_list<std::
 const char kFormatNameTIFF[] = "TIF/TIFF";
 const char kFormatNamePNG[] = "PNG";
 const char kFormatNamePSD[] = "PSD or PDD";
+const char kFormatNameHEIF[] = "HEIF";
+const char kFormatNameJXL[] = "JPEG XL";
 
 const char kMsgPreparing[] = "Preparing...";
 const char kMsgTransfering[] = "Transfering...";

@@ -18,6 +18,8 @@ std::string FormatMessage(std::string_view Template, std::initializer_list<std::
 extern const char kFormatNameTIFF[];  // "TIF/TIFF"
 extern const char kFormatNamePNG[];   // "PNG"
 extern const char kFormatNamePSD[];   // "PSD or PDD"
+extern const char kFormatNameHEIF[];  // "HEIF"
+extern const char kFormatNameJXL[];   // "JPEG XL"
 
 // Progress captions of a load.
 extern const char kMsgPreparing[];    // "Preparing..."

@@ -8,6 +8,8 @@
 
 #include "framework/JPEGImage.h"
 #include "imaging/ColourProfiles.h"
+#include "imaging/formats/HEIFGraphic.h"
+#include "imaging/formats/JXLGraphic.h"
 #include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"
@@ -198,6 +200,10 @@ std::unique_ptr<TGraphic> CreateBareReader(TReaderKind kind) {
             return std::make_unique<TTIFFGraphic>();
         case TReaderKind::PNG:
             return std::make_unique<TPNGGraphic>();
+        case TReaderKind::HEIF:
+            return std::make_unique<THEIFGraphic>();
+        case TReaderKind::JPEGXL:
+            return std::make_unique<TJXLGraphic>();
         default:
             break;
     }

@@ -81,7 +81,9 @@ case "$cmd" in
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVALA_SANITIZE=ON \
       -DCORVALA_BUILD_APP=ON -DCORVALA_BUILD_TESTS=ON -DCORVALA_BUILD_BENCHMARKS=OFF
     cmake --build build-asan -j "$jobs"
+    # Leaks inside the Debian libraries themselves are suppressed as in fuzzing.
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+       LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0" \
        ctest --output-on-failure -j "$jobs")
     build_main
     cd build && ctest --output-on-failure -j "$jobs"

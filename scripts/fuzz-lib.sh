@@ -68,5 +68,7 @@ fuzz_options() {  # target
 
 fuzz_environment() {
   export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
+  LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
+  export LSAN_OPTIONS
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 }

@@ -17,6 +17,8 @@ run_packages=(
   libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
   # colour profiles, and the press profile CMYK pictures without one are read with
   liblcms2-dev libgs-common
+  # HEIC/AVIF and JPEG XL pictures
+  libheif-dev libjxl-dev
   # text on the pages where no other font is installed
   fonts-dejavu-core
 )
@@ -30,6 +32,8 @@ test_packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
   poppler-utils imagemagick libtiff-tools python3-pil libjpeg-turbo-progs
+  # reference decoders of HEIC/AVIF and JPEG XL
+  libheif-examples libavif-bin libjxl-tools
   qt6-image-formats-plugins desktop-file-utils
   # colour-profile fixtures and LittleCMS's own converters
   colord-data liblcms2-utils

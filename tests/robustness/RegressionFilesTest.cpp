@@ -21,6 +21,8 @@
 #include "imaging/codecs/CCITTDecoder.h"
 #include "imaging/codecs/LZWDecoder.h"
 #include "imaging/formats/ExifOrientation.h"
+#include "imaging/formats/HEIFGraphic.h"
+#include "imaging/formats/JXLGraphic.h"
 #include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"
@@ -47,10 +49,8 @@ TEST(RegressionFiles, LoadOrFailCleanly) {
         const char* Folder;
         std::function<void(TStream&)> Load;
     } formats[] = {
-        {"png", Load<TPNGGraphic>},
-        {"tiff", Load<TTIFFGraphic>},
-        {"psd", Load<TPSDGraphic>},
-        {"jpeg", LoadAndDecodeJPEG},
+        {"png", Load<TPNGGraphic>},  {"tiff", Load<TTIFFGraphic>}, {"psd", Load<TPSDGraphic>},
+        {"jpeg", LoadAndDecodeJPEG}, {"heif", Load<THEIFGraphic>}, {"jxl", Load<TJXLGraphic>},
     };
     for (const auto& format : formats) {
         const fs::path folder =
