@@ -208,14 +208,18 @@ std::vector<std::uint8_t> ProfileFromChromaticities(const TChromaticities& Value
     std::vector<std::uint8_t> bytes;
     const auto valid = [](double x, double y) { return x > 0 && y > 0 && x + y <= 1.0; };
     if (!valid(Values[0], Values[1]) || !valid(Values[2], Values[3]) ||
-        !valid(Values[4], Values[5]) || !valid(Values[6], Values[7]) || !(Gamma > 0)) {
+        !valid(Values[4], Values[5]) || !valid(Values[6], Values[7]) ||
+        !(Gamma > 0 || Gamma == kSRGBCurve)) {
         return bytes;
     }
     const cmsContext context = SharedContext();
     const cmsCIExyY white = {Values[0], Values[1], 1.0};
     const cmsCIExyYTRIPLE primaries = {
         {Values[2], Values[3], 1.0}, {Values[4], Values[5], 1.0}, {Values[6], Values[7], 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(context, Gamma);
+    // The sRGB curve: a power of 2.4 with a straight start.
+    const double srgb[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve* curve = Gamma == kSRGBCurve ? cmsBuildParametricToneCurve(context, 4, srgb)
+                                              : cmsBuildGamma(context, Gamma);
     if (curve == nullptr) {
         return bytes;
     }

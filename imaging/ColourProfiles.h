@@ -38,8 +38,9 @@ bool IsUsableProfile(const std::vector<std::uint8_t>& Profile);
 // White point and red, green and blue primaries as CIE xy pairs (as PNG's
 // cHRM chunk gives them).
 using TChromaticities = std::array<double, 8>;
-// An RGB profile of those primaries with a plain gamma curve; empty when
-// the values describe no usable space.
+// An RGB profile of those primaries with a plain gamma curve, or the sRGB
+// curve for kSRGBCurve; empty when the values describe no usable space.
+constexpr double kSRGBCurve = 0.0;
 std::vector<std::uint8_t> ProfileFromChromaticities(const TChromaticities& Values, double Gamma);
 
 // The press profile that CMYK pictures without a profile of their own are

@@ -1,3 +1,4 @@
+#include "imaging/ColourProfiles.h"
 #include "imaging/formats/HEIFGraphic.h"
 
 #include <libheif/heif.h>
@@ -128,6 +129,46 @@ std::vector<std::uint8_t> ReadExif(const heif_image_handle* Picture) {
     return exif;
 }
 
+// The picture's colour space as an ICC profile: its own profile (prof or
+// rICC), else one made from the primaries of its nclx box where they are
+// not those of sRGB. Transfer curves of HDR (PQ, HLG) are not tone-mapped
+// here, so those pictures get no profile.
+std::vector<std::uint8_t> ReadColourProfile(const heif_image_handle* Picture) {
+    constexpr std::size_t kMaxProfileBytes = std::size_t(4) << 20;
+    std::vector<std::uint8_t> profile;
+    const std::size_t size = heif_image_handle_get_raw_color_profile_size(Picture);
+    if (size > 0 && size <= kMaxProfileBytes) {
+        profile.resize(size);
+        if (heif_image_handle_get_raw_color_profile(Picture, profile.data()).code ==
+            heif_error_Ok) {
+            return profile;
+        }
+        profile.clear();
+    }
+    heif_color_profile_nclx* raw = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(Picture, &raw).code != heif_error_Ok ||
+        raw == nullptr) {
+        return profile;
+    }
+    const std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> nclx(
+        raw, heif_nclx_color_profile_free);
+    const bool srgbPrimaries = nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5 ||
+                               nclx->color_primaries == heif_color_primaries_unspecified;
+    const auto transfer = nclx->transfer_characteristics;
+    const bool srgbLike = transfer == heif_transfer_characteristic_IEC_61966_2_1 ||
+                          transfer == heif_transfer_characteristic_ITU_R_BT_709_5 ||
+                          transfer == heif_transfer_characteristic_ITU_R_BT_601_6 ||
+                          transfer == heif_transfer_characteristic_unspecified;
+    if (srgbPrimaries || !srgbLike) {
+        return profile;
+    }
+    return ProfileFromChromaticities(
+        {nclx->color_primary_white_x, nclx->color_primary_white_y, nclx->color_primary_red_x,
+         nclx->color_primary_red_y, nclx->color_primary_green_x, nclx->color_primary_green_y,
+         nclx->color_primary_blue_x, nclx->color_primary_blue_y},
+        kSRGBCurve);
+}
+
 // The smallest of the primary's thumbnails that fills the box and has the
 // primary's proportions; null when none does.
 template <class TServes>
@@ -249,6 +290,7 @@ void THEIFGraphic::ReadFromStream(TStream& Stream) {
 }
 
 void THEIFGraphic::Decode(const heif_image_handle* Picture) {
+    Properties.ColourProfile = ReadColourProfile(Picture);
     const TPixelFormat format = FormatFor(Picture);
     const bool alpha = format == pf32bit;
     CheckDecodeSize(format, heif_image_handle_get_width(Picture),

@@ -61,6 +61,26 @@ JxlPixelFormat OutputFormat(const TImageProperties& Properties) {
     return JxlPixelFormat{Properties.SampleCount, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
 }
 
+// The colour space of the decoded samples as an ICC profile (the file's
+// own, or one libjxl writes for its encoded colour space); empty when
+// there is none to be had.
+std::vector<std::uint8_t> DataColourProfile(const JxlDecoder* Decoder) {
+    constexpr std::size_t kMaxProfileBytes = std::size_t(4) << 20;
+    std::size_t size = 0;
+    std::vector<std::uint8_t> profile;
+    if (JxlDecoderGetICCProfileSize(Decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) !=
+            JXL_DEC_SUCCESS ||
+        size == 0 || size > kMaxProfileBytes) {
+        return profile;
+    }
+    profile.resize(size);
+    if (JxlDecoderGetColorAsICCProfile(Decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                       profile.data(), size) != JXL_DEC_SUCCESS) {
+        profile.clear();
+    }
+    return profile;
+}
+
 }  // namespace
 
 const char* TJXLGraphic::FormatName() const {
@@ -133,7 +153,8 @@ void TJXLGraphic::ReadFromStream(TStream& Stream) {
                                std::to_string(height) + " is too large");
     }
 
-    const TJxlDecoderPtr decoder = MakeDecoder(bytes, JXL_DEC_FULL_IMAGE);
+    const TJxlDecoderPtr decoder =
+        MakeDecoder(bytes, JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
     const JxlPixelFormat format = OutputFormat(p);
     const std::size_t rowBytes = std::size_t(width) * p.SampleCount;
     std::vector<std::uint8_t> pixels;
@@ -142,6 +163,10 @@ void TJXLGraphic::ReadFromStream(TStream& Stream) {
          status = NextEvent(decoder.get())) {
         if (status == JXL_DEC_SUCCESS) {
             RaiseDamaged("file holds no picture");
+        }
+        if (status == JXL_DEC_COLOR_ENCODING) {
+            Properties.ColourProfile = DataColourProfile(decoder.get());
+            continue;
         }
         if (status != JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
             continue;
