@@ -54,6 +54,9 @@ enum TCompressionKind : std::uint8_t {
     ckKodakDCS,
     ckJBIG,
     ckPhotoCDHuffman,
+    ckZSTD,
+    ckLZMA,
+    ckWebP,
 };
 
 // What a reader found in the header of the image it examined last. A fresh

@@ -12,7 +12,7 @@ group=${1:-test}
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libcups2-dev
-  libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
+  libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libzstd-dev liblzma-dev libwebp-dev
   # text on the pages where no other font is installed
   fonts-dejavu-core
 )

@@ -82,6 +82,7 @@ bool ReadsOwnBitOrder(TCompressionKind Kind) {
         case ckFaxMHWord:
         case ckJPEG:
         case ckOldJPEG:
+        case ckWebP:
             return true;
         default:
             return false;
@@ -89,9 +90,23 @@ bool ReadsOwnBitOrder(TCompressionKind Kind) {
 }
 
 // The predictors are undone on every compressed block; uncompressed data is
-// taken as stored.
+// taken as stored, and WebP's pixels come as they are.
 bool TakesPredictor(TCompressionKind Kind) {
-    return Kind != ckNone;
+    return Kind != ckNone && Kind != ckWebP;
+}
+
+// Codecs that stop at damaged data and tell how much they produced: the
+// rest of their block is painted white.
+bool ReportsShortBlocks(TCompressionKind Kind) {
+    switch (Kind) {
+        case ckLZW:
+        case ckZSTD:
+        case ckLZMA:
+        case ckWebP:
+            return true;
+        default:
+            return false;
+    }
 }
 
 [[noreturn]] void RaiseInvalid() {
@@ -220,7 +235,7 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
 
     std::vector<std::uint8_t> packed;
     std::vector<std::uint8_t> stored;
-    // Parts of the current band that damaged LZW data did not supply: they
+    // Parts of the current band that damaged data did not supply: they
     // are painted white once the band's rows are drawn.
     std::vector<TRect> missing;
     // Reads block Index, Rows rows of Pixels pixels, into Target; Left and
@@ -267,7 +282,7 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
             std::uint8_t* const outputStart = output;
             Decoder->Decode(input, output, std::int32_t(size), std::int32_t(storedSize));
             packed = {};
-            if (Properties.CompressionKind == ckLZW) {
+            if (ReportsShortBlocks(Properties.CompressionKind)) {
                 const std::uint64_t produced = std::uint64_t(output - outputStart);
                 // Subsampled rows count only when their whole row of blocks
                 // arrived.

@@ -10,10 +10,13 @@
 #include "imaging/codecs/CCITTDecoder.h"
 #include "imaging/codecs/JPEGScanFrame.h"
 #include "imaging/codecs/LZ77Decoder.h"
+#include "imaging/codecs/LZMADecoder.h"
 #include "imaging/codecs/LZWDecoder.h"
 #include "imaging/codecs/PackbitsRLEDecoder.h"
 #include "imaging/codecs/TIFFJPEGDecoder.h"
 #include "imaging/codecs/ThunderDecoder.h"
+#include "imaging/codecs/WebPDecoder.h"
+#include "imaging/codecs/ZSTDDecoder.h"
 #include "imaging/formats/TIFFGraphic.h"
 #include "imaging/formats/TIFFTags.h"
 
@@ -389,6 +392,20 @@ void TTIFFGraphic::CreateDecoder() {
             break;
         case ckLZW:
             Decoder = std::make_unique<TLZWDecoder>();
+            break;
+        case ckZSTD:
+            Decoder = std::make_unique<TZSTDDecoder>();
+            break;
+        case ckLZMA:
+            Decoder = std::make_unique<TLZMADecoder>();
+            break;
+        case ckWebP:
+            // A WebP bitstream holds 8-bit red, green, blue and maybe alpha.
+            if (Properties.SampleBits != 8 || Properties.PlanarLayout == 2 ||
+                (Properties.SampleCount != 3 && Properties.SampleCount != 4)) {
+                RaiseLoadErrorFmt(kMsgInvalidFormat, {kFormatNameTIFF});
+            }
+            Decoder = std::make_unique<TWebPDecoder>(Properties.SampleCount, width);
             break;
         case ckJPEG: {
             Properties.JpegTableData = TagBytes(tifftag::JPEGTables);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -382,19 +383,93 @@ TEST_F(TIFFFixtures, DeepAndFloatingPointSamples) {
     });
 }
 
-// What is still refused says so: ZSTD, LZMA, JBIG and WebP as tiffcp writes
-// them, and SGILog (the shared LogLuv pictures).
+// ZSTD, LZMA and WebP as libtiff writes them: strips, tiles, predictors,
+// both byte orders, WebP lossy and lossless with and without alpha.
+TEST_F(TIFFFixtures, ZSTDLZMAAndWebP) {
+    CompareAll({
+        {"zstd.tif", "tiffcp -c zstd RGB OUT", 0},
+        {"zstd-predictor-strips.tif", "tiffcp -c zstd:2 -r 5 RGB OUT", 0},
+        {"zstd-tiled-mm.tif", "tiffcp -B -c zstd:p19 -t -w 16 -l 16 GRAY8 OUT", 0},
+        {"zstd-bilevel.tif", "tiffcp -c zstd GRAY1 OUT", 0},
+        {"zstd-rgb16.tif", "convert BASE -depth 16 OUT.16.tif && tiffcp -c zstd:2 OUT.16.tif OUT",
+         1},
+        {"lzma.tif", "tiffcp -c lzma RGB OUT", 0},
+        {"lzma-predictor-strips.tif", "tiffcp -c lzma:2 -r 4 GRAY8 OUT", 0},
+        {"lzma-tiled-mm.tif", "tiffcp -B -c lzma:p9 -t -w 16 -l 16 RGB OUT", 0},
+        {"webp.tif", "tiffcp -c webp RGB OUT", 0},
+        {"webp-lossless.tif", "tiffcp -c webp:p100 RGB OUT", 0},
+        {"webp-strips.tif", "tiffcp -c webp -r 8 RGB OUT", 0},
+        {"webp-tiled.tif", "tiffcp -c webp -t -w 16 -l 16 RGB OUT", 0},
+        {"webp-alpha.tif",
+         "convert BASE -alpha set -channel A -fx i/w +channel -compress none OUT.rgba.tif && "
+         "tiffcp -c webp:p100 -r 8 OUT.rgba.tif OUT",
+         0},
+    });
+    // Lossless WebP gives back the very pixels.
+    ASSERT_TRUE(RunCommand("tiffcp -c webp:p100 " + Path("rgb8.tif") + " " + Path("exact.tif")));
+    EXPECT_EQ(BitmapRGB(*LoadTIFF(Path("exact.tif"))), BitmapRGB(*LoadTIFF(Path("rgb8.tif"))));
+}
+
+// Position in the file of the last value of a SHORT or LONG array entry
+// (of more values than its entry holds), and the value's size.
+std::pair<std::size_t, std::size_t> LastArrayValue(const std::vector<std::uint8_t>& Bytes,
+                                                   std::uint16_t Tag) {
+    const std::size_t entry = FindEntry(Bytes, Tag);
+    const bool mm = Bytes[0] == 'M';
+    const auto number = [&](std::size_t p, std::size_t size) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            value |= std::uint32_t(Bytes[p + i]) << (mm ? (size - 1 - i) * 8 : i * 8);
+        }
+        return value;
+    };
+    if (entry == 0) {
+        return {0, 0};
+    }
+    const std::size_t size = number(entry + 2, 2) == 3 ? 2 : 4;
+    return {number(entry + 8, 4) + size * (number(entry + 4, 4) - 1), size};
+}
+
+// A last strip cut short keeps what it decoded; the rest of it is white,
+// as with damaged LZW data. The strips before it are whole.
+TEST_F(TIFFFixtures, ShortBlocksOfTheNewerSchemes) {
+    for (const char* option : {"zstd", "lzma", "webp"}) {
+        SCOPED_TRACE(option);
+        const std::string whole = Path(std::string(option) + "-whole.tif");
+        ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " -r 8 " + Path("rgb8.tif") +
+                               " " + whole));
+        const auto expected = ReferenceRGB(whole);
+        auto bytes = ReadFileBytes(whole);
+        const auto [count, countSize] = LastArrayValue(bytes, 279);
+        ASSERT_NE(count, 0u);
+        // Little-endian, and less than 64 KiB: the two low bytes hold it.
+        const std::uint16_t size = std::uint16_t(bytes[count] | bytes[count + 1] << 8);
+        bytes[count] = std::uint8_t(size / 2);
+        bytes[count + 1] = std::uint8_t(size / 2 >> 8);
+        const auto rgb = BitmapRGB(*LoadTIFF(bytes));
+        ASSERT_EQ(rgb.size(), expected.size());
+        const std::size_t firstCut = std::size_t(16) * Width * 3;
+        EXPECT_TRUE(std::equal(rgb.begin(), rgb.begin() + firstCut, expected.begin()));
+        std::size_t white = 0;
+        for (std::size_t i = firstCut; i < rgb.size(); i += 3) {
+            const bool isWhite = rgb[i] == 255 && rgb[i + 1] == 255 && rgb[i + 2] == 255;
+            white += isWhite ? 1 : 0;
+            if (!isWhite) {
+                EXPECT_EQ(rgb[i], expected[i]) << i;
+            }
+        }
+        EXPECT_GT(white, 0u);
+    }
+}
+
+// What is still refused says so: JBIG as tiffcp writes it, and SGILog (the
+// shared LogLuv pictures).
 TEST_F(TIFFFixtures, RefusedSchemes) {
     const std::string refused =
         "EInvalidGraphic: Cannot load image. The compression scheme is not supported for "
         "TIF/TIFF files.";
-    for (const char* option : {"zstd", "lzma", "jbig", "webp"}) {
-        SCOPED_TRACE(option);
-        const std::string source = Path(std::string(option) == "webp" ? "rgb8.tif" : "gray1.tif");
-        ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " " + source + " " +
-                               Path("refused.tif")));
-        EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
-    }
+    ASSERT_TRUE(RunCommand("tiffcp -c jbig " + Path("gray1.tif") + " " + Path("refused.tif")));
+    EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
     for (const char* file : {"off_l16.tif", "off_luv24.tif", "off_luv32.tif"}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(LoadError(ReadFileBytes(TestDataTIFF(file))), refused);

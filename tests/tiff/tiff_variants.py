@@ -229,8 +229,10 @@ def write_pillow_modes(folder, image, alpha):
     for mode, picture_of_mode in modes.items():
         name = mode.replace(";", "")
         for compression in ("raw", "tiff_deflate", "tiff_adobe_deflate", "tiff_lzw", "packbits",
-                            "jpeg", "group4", "group3"):
+                            "zstd", "lzma", "webp", "jpeg", "group4", "group3"):
             if compression.startswith("group") and mode != "1":
+                continue
+            if compression == "webp" and mode not in ("RGB", "RGBA"):
                 continue
             if compression == "jpeg" and mode not in ("L", "RGB", "CMYK", "YCbCr"):
                 continue

@@ -52,7 +52,8 @@ const char* CompressionKindName(TCompressionKind kind) {
         "ckUnknown",     "ckNone",     "ckRunLength", "ckPackBits", "ckLZW",           "ckFax3",
         "ckFaxMH",       "ckFax4",     "ckFaxMHWord", "ckDeflate",  "ckJPEG",          "ckOldJPEG",
         "ckThunderScan", "ckNeXT",     "ckIT8CTPad",  "ckIT8LW",    "ckIT8MP",         "ckIT8BL",
-        "ckPixarFilm",   "ckPixarLog", "ckKodakDCS",  "ckJBIG",     "ckPhotoCDHuffman"};
+        "ckPixarFilm",   "ckPixarLog", "ckKodakDCS",  "ckJBIG",     "ckPhotoCDHuffman",
+        "ckZSTD",        "ckLZMA",     "ckWebP"};
     return kind < std::size(kNames) ? kNames[kind] : "?";
 }
 
