@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "framework/Exceptions.h"
@@ -31,8 +32,44 @@ constexpr int PartialFlush = 1;
 // which the fax decoders do not decode.
 constexpr std::uint32_t FaxUncompressed = 2;
 
-[[noreturn]] void RefuseCompression() {
-    RaiseLoadErrorFmt(kMsgNotSupported, {kMsgCompressionScheme, kFormatNameTIFF});
+// Sound data in a form the decoders do not read; Feature names it for the
+// cell.
+[[noreturn]] void RefuseCompression(std::string Feature) {
+    RaiseUnsupportedFmt(kMsgNotSupported, {kMsgCompressionScheme, kFormatNameTIFF},
+                        std::move(Feature));
+}
+
+// The short name of a Compression tag value that has no decoder.
+std::string CompressionFeature(std::uint32_t Code) {
+    switch (Code) {
+        case 32766:
+            return "NeXT compression";
+        case 32895:
+        case 32896:
+        case 32897:
+        case 32898:
+            return "IT8 compression";
+        case 32908:
+        case 32909:
+            return "PixarLog compression";
+        case 32947:
+            return "Kodak DCS compression";
+        case 34661:
+            return "JBIG compression";
+        case 34676:
+        case 34677:
+            return "TIFF SGILog";
+        case 34712:
+            return "JPEG 2000 compression";
+        case 34887:
+            return "LERC compression";
+        case 34892:
+            return "lossy JPEG compression";
+        case 50002:
+            return "JPEG XL compression";
+        default:
+            return "TIFF compression " + std::to_string(Code);
+    }
 }
 
 }  // namespace
@@ -361,7 +398,7 @@ void TTIFFGraphic::CreateDecoder() {
         // Data that may hold uncompressed-mode lines would come out as a
         // wrong picture; refuse it instead.
         if ((options & FaxUncompressed) != 0) {
-            RefuseCompression();
+            RefuseCompression("fax uncompressed mode");
         }
         return options;
     };
@@ -424,7 +461,7 @@ void TTIFFGraphic::CreateDecoder() {
             } else {
                 TJPEGScanLayout layout;
                 if (!ReadOldJPEGTables(layout)) {
-                    RefuseCompression();
+                    RefuseCompression("old-style JPEG layout");
                 }
                 jpeg->SetBareScans(layout);
                 FBareJPEGScans = true;
@@ -437,7 +474,7 @@ void TTIFFGraphic::CreateDecoder() {
             Decoder = std::make_unique<TThunderDecoder>(width);
             break;
         default:
-            RefuseCompression();
+            RefuseCompression(CompressionFeature(TagNumber(tifftag::Compression, 0)));
     }
 }
 

@@ -466,7 +466,7 @@ TEST_F(TIFFFixtures, ShortBlocksOfTheNewerSchemes) {
 // shared LogLuv pictures).
 TEST_F(TIFFFixtures, RefusedSchemes) {
     const std::string refused =
-        "EInvalidGraphic: Cannot load image. The compression scheme is not supported for "
+        "EUnsupportedGraphic: Cannot load image. The compression scheme is not supported for "
         "TIF/TIFF files.";
     ASSERT_TRUE(RunCommand("tiffcp -c jbig " + Path("gray1.tif") + " " + Path("refused.tif")));
     EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);

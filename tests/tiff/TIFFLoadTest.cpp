@@ -32,7 +32,8 @@ struct TRecorded {
 struct TLoadResult {
     std::unique_ptr<TTIFFGraphic> Graphic = std::make_unique<TTIFFGraphic>();
     std::vector<TRecorded> Progress;
-    std::string Error;  // "Class: message", empty on success
+    std::string Error;    // "Class: message", empty on success
+    std::string Feature;  // what an EUnsupportedGraphic names
 };
 
 TLoadResult Load(const std::vector<std::uint8_t>& Bytes) {
@@ -46,6 +47,9 @@ TLoadResult Load(const std::vector<std::uint8_t>& Bytes) {
         result.Graphic->ReadFromStream(stream);
     } catch (const Exception& e) {
         result.Error = std::string(e.ClassName()) + ": " + e.Message();
+        if (const auto* unsupported = dynamic_cast<const EUnsupportedGraphic*>(&e)) {
+            result.Feature = unsupported->Feature();
+        }
     }
     return result;
 }
@@ -117,17 +121,21 @@ TEST(TIFFLoad, ProgressFollowsTheLoadSequence) {
 }
 
 TEST(TIFFLoad, RefusedCompressionsStillEndTheProgress) {
+    // The message stays the one every refused scheme shows; the feature
+    // names the scheme for the cell.
     const std::pair<std::uint32_t, const char*> refused[] = {
-        {6, "old JPEG"},
-        {32766, "NeXT"},
-        {99, "unknown"},
+        {6, "old-style JPEG layout"},    {32766, "NeXT compression"},
+        {34661, "JBIG compression"},     {34676, "TIFF SGILog"},
+        {34677, "TIFF SGILog"},          {34712, "JPEG 2000 compression"},
+        {32909, "PixarLog compression"}, {99, "TIFF compression 99"},
     };
-    for (const auto& [compression, name] : refused) {
-        SCOPED_TRACE(name);
+    for (const auto& [compression, feature] : refused) {
+        SCOPED_TRACE(feature);
         TTIFFBuilder b;
         b.Basic(8, 2, 8, 1, 1, compression).Strips({std::vector<std::uint8_t>(16)});
         const auto result = Load(b.Build());
-        EXPECT_EQ(result.Error, std::string("EInvalidGraphic: ") + NotSupported);
+        EXPECT_EQ(result.Error, std::string("EUnsupportedGraphic: ") + NotSupported);
+        EXPECT_EQ(result.Feature, feature);
         ASSERT_GE(result.Progress.size(), 2u);
         EXPECT_EQ(result.Progress.front().Message, "Preparing...");
         EXPECT_EQ(result.Progress.back().Stage, psEnding);
@@ -138,7 +146,9 @@ TEST(TIFFLoad, RefusedCompressionsStillEndTheProgress) {
         for (std::uint32_t options : {2u, 3u}) {
             TTIFFBuilder b;
             b.Basic(8, 2, 1, 1, 0, compression).Long(tag, options).Strips({{0, 1}});
-            EXPECT_EQ(Load(b.Build()).Error, std::string("EInvalidGraphic: ") + NotSupported);
+            const auto result = Load(b.Build());
+            EXPECT_EQ(result.Error, std::string("EUnsupportedGraphic: ") + NotSupported);
+            EXPECT_EQ(result.Feature, "fax uncompressed mode");
         }
     }
 }
