@@ -338,16 +338,13 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
     Properties.RowCursor = 0;
     Properties.StripCursor = 0;
     Properties.StripTotal = std::uint32_t(std::min<std::size_t>(offsets.size(), 0xFFFFFFFFu));
-    for (std::uint64_t b = 0; Properties.RowCursor < height; ++b) {
-        const std::uint32_t rows = bandRows(b, Properties.RowCursor);
-        if (b * across >= offsets.size() && planes == 1) {
-            break;  // rows that no block supplies stay as they are
-        }
+    // Reads every block of band b, its rows starting at image row bandTop,
+    // into the planes of band.
+    const auto readBand = [&](std::uint64_t b, std::uint32_t rows, std::uint32_t bandTop) {
         const std::uint64_t bandSize = planeRowBytes * rows;
         if (bandSize > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
             RaiseInvalid();
         }
-        const std::uint32_t bandTop = Properties.RowCursor;
         for (std::uint32_t p = 0; p < planes; ++p) {
             band[p].assign(std::size_t(bandSize) + slack, 0);
             for (std::uint32_t a = 0; a < across; ++a) {
@@ -376,6 +373,42 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
             }
         }
         block = {};
+    };
+
+    // Floating-point samples are shown 0 to 1; data on another scale (such
+    // as physical measurements) is shown from its least to its greatest
+    // value, found by reading the blocks once before.
+    if (coding.Format == TSampleFormat::Float && !plan.PassThrough) {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        std::uint32_t top = 0;
+        for (std::uint64_t b = 0; top < height; ++b) {
+            const std::uint32_t rows = bandRows(b, top);
+            if (b * across >= offsets.size() && planes == 1) {
+                break;
+            }
+            readBand(b, rows, top);
+            for (std::uint32_t j = 0; j < rows; ++j) {
+                for (std::uint32_t p = 0; p < planes; ++p) {
+                    WidenFloatRange(band[p].data() + j * planeRowBytes, std::size_t(planeRowBytes),
+                                    std::size_t(width) * planeSamples, coding, low, high);
+                }
+            }
+            top += rows;
+        }
+        missing.clear();
+        if (low < high && (low < 0 || high > 1)) {
+            coding.FloatLow = low;
+            coding.FloatHigh = high;
+        }
+    }
+
+    for (std::uint64_t b = 0; Properties.RowCursor < height; ++b) {
+        const std::uint32_t rows = bandRows(b, Properties.RowCursor);
+        if (b * across >= offsets.size() && planes == 1) {
+            break;  // rows that no block supplies stay as they are
+        }
+        readBand(b, rows, Properties.RowCursor);
 
         for (std::uint32_t j = 0; j < rows && Properties.RowCursor < height; ++j) {
             const std::uint8_t* source = band[0].data() + j * planeRowBytes;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "framework/Exceptions.h"
@@ -479,6 +482,45 @@ TEST(TIFFLoad, SubsampledYCbCrBlocksSpreadToPixels) {
 
 // CIE L*a*b* with L* over the full range and signed a*, b*: neutral samples
 // come out gray in gamma-encoded sRGB, black and white exactly.
+// Floating-point samples within 0 to 1 are shown on that scale; data on
+// another scale (measurements, as from satellites) from its least to its
+// greatest finite value, in strips and planes alike.
+TEST(TIFFLoad, FloatingPointSamplesOutsideZeroToOneSpanTheirRange) {
+    const struct {
+        const char* Name;
+        std::vector<float> Values;
+        std::uint32_t RowsPerStrip;
+        std::vector<int> Shown;
+    } cases[] = {
+        {"unit", {0.0f, 0.5f, 1.0f, 0.25f}, 4, {0, 128, 255, 64}},
+        {"clamped unit", {-0.0f, 0.5f, std::nanf(""), 0.25f}, 4, {0, 128, 0, 64}},
+        {"measurements", {-10.0f, 0.0f, 45.0f, 90.0f}, 4, {0, 26, 140, 255}},
+        {"measurements over strips", {9.0f, 946.0f, 477.5f, 9.0f}, 1, {0, 255, 128, 0}},
+        {"measurements with infinity",
+         {100.0f, std::numeric_limits<float>::infinity(), 300.0f, 200.0f},
+         2,
+         {0, 255, 255, 128}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::vector<std::uint8_t>> strips;
+        for (std::size_t i = 0; i < c.Values.size(); ++i) {
+            if (i % c.RowsPerStrip == 0) {
+                strips.emplace_back();
+            }
+            const auto bits = std::bit_cast<std::uint32_t>(c.Values[i]);
+            strips.back().insert(strips.back().end(),
+                                 {std::uint8_t(bits), std::uint8_t(bits >> 8),
+                                  std::uint8_t(bits >> 16), std::uint8_t(bits >> 24)});
+        }
+        TTIFFBuilder b;
+        b.Basic(1, 4, 32, 1, 1).Short(339, 3).Short(278, c.RowsPerStrip).Strips(strips);
+        const auto result = Load(b.Build());
+        ASSERT_EQ(result.Error, "");
+        EXPECT_EQ(FirstColumnGray(*result.Graphic), c.Shown);
+    }
+}
+
 TEST(TIFFLoad, NeutralLabSamplesAreGray) {
     for (const bool motorola : {false, true}) {
         for (const std::uint32_t bits : {8u, 16u}) {
