@@ -110,10 +110,15 @@ void TTIFFGraphic::PlanSamples() {
             break;
     }
     const bool alphaKind = !extra.empty() && (extra[0] == 1 || extra[0] == 2);
-    if (samples > plan.ColorSamples && (alphaKind || (model == cmRGB && Properties.AlphaPresent))) {
+    // Gray with one more sample that ExtraSamples leaves unnamed (0, or no
+    // tag at all) is gray and alpha, as ImageMagick shows it: writers store
+    // nothing else there. RGB's unnamed fourth sample is often padding.
+    const bool grayAndUnnamed = model == cmGray && samples == 2 && (extra.empty() || extra[0] == 0);
+    if (samples > plan.ColorSamples &&
+        (alphaKind || grayAndUnnamed || (model == cmRGB && Properties.AlphaPresent))) {
         plan.AlphaSample = std::int32_t(plan.ColorSamples);
         plan.AssociatedAlpha = !extra.empty() && extra[0] == 1;
-        plan.DrawAlpha = alphaKind;
+        plan.DrawAlpha = alphaKind || grayAndUnnamed;
     }
     const std::uint32_t bits = plan.Coding.Bits;
     const bool packedWidth = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;

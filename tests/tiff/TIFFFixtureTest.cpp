@@ -383,6 +383,50 @@ TEST_F(TIFFFixtures, DeepAndFloatingPointSamples) {
     });
 }
 
+// Gray and alpha in two 8-bit samples, as their ExtraSamples name the
+// second: unassociated (2), premultiplied (1), unnamed (0) or no tag at all.
+// Shown with their alpha as ImageMagick shows them; libtiff's RGBA reader
+// keeps an unnamed sample out of the picture.
+TEST_F(TIFFFixtures, GrayAndAlphaAsTheirExtraSamplesSay) {
+    const struct {
+        const char* Name;
+        int Extra;  // -1: no ExtraSamples tag
+        bool Premultiplied;
+    } cases[] = {
+        {"unassociated", 2, false},
+        {"associated", 1, true},
+        {"unnamed", 0, false},
+        {"untagged", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::uint8_t> strip;
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                const int alpha = (y * 11 + x * 3) % 256;
+                const int gray = (x * 7) % 256;
+                strip.push_back(std::uint8_t(c.Premultiplied ? gray * alpha / 255 : gray));
+                strip.push_back(std::uint8_t(alpha));
+            }
+        }
+        TTIFFBuilder b;
+        b.Basic(Width, Height, 8, 2, 1).Short(278, Height);
+        if (c.Extra >= 0) {
+            b.Short(338, std::uint32_t(c.Extra));
+        }
+        b.Strips({strip});
+        const std::string file = Path(std::string("gray-alpha-") + c.Name + ".tif");
+        WriteFileBytes(file, b.Build());
+        const auto graphic = LoadTIFF(file);
+        EXPECT_TRUE(graphic->HasAlpha());
+        const auto expected = ReferenceRGBA(file);
+        ASSERT_FALSE(expected.empty());
+        // Premultiplied grays are divided out again: rounding within a level
+        // of ImageMagick's, more where alpha is small.
+        EXPECT_LE(MeanDifference(BitmapRGBA(*graphic), expected), c.Premultiplied ? 1.0 : 0.0);
+    }
+}
+
 // ZSTD, LZMA and WebP as libtiff writes them: strips, tiles, predictors,
 // both byte orders, WebP lossy and lossless with and without alpha.
 TEST_F(TIFFFixtures, ZSTDLZMAAndWebP) {
