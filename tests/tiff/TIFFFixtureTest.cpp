@@ -558,11 +558,21 @@ TEST_F(TIFFFixtures, CIELab) {
     }
 }
 
-// CMYK JPEG streams as Photoshop-like writers store them, marked as Adobe's
-// and inverted (plain CMYK from Pillow, YCCK from ImageMagick), as the one
-// strip of a TIFF file: drawn as ImageMagick draws the JPEG files themselves.
-// tiffcp's JPEG CMYK (JPEGPhotometrics) carries no marker and is not inverted.
-TEST_F(TIFFFixtures, AdobeCMYKJPEGStrips) {
+// CMYK JPEG in TIFF from every writer at hand: libtiff's own (tiffcp,
+// ImageMagick, Pillow; no Adobe marker), and streams marked as Adobe's as
+// Photoshop-like writers make them (inverted CMYK from Pillow, YCCK from
+// ImageMagick) as the one strip of a file. All are shown as libtiff hands
+// them over, ink as stored, as ImageMagick and tiff2rgba show them.
+TEST_F(TIFFFixtures, CMYKJPEGAsLibtiffShowsIt) {
+    CompareAll({
+        {"cmyk-jpeg-tiffcp.tif", "tiffcp -c jpeg CMYK OUT", 2},
+        {"cmyk-jpeg-tiffcp-strips.tif", "tiffcp -c jpeg:90 -r 16 CMYK OUT", 2},
+        {"cmyk-jpeg-magick.tif", "convert BASE -colorspace cmyk -compress jpeg OUT", 2},
+        {"cmyk-jpeg-pillow.tif",
+         "/usr/bin/python3 -c \"from PIL import Image; "
+         "Image.open('CMYK').save('OUT', compression='jpeg')\"",
+         2},
+    });
     const struct {
         const char* Name;
         const char* Command;
@@ -581,8 +591,9 @@ TEST_F(TIFFFixtures, AdobeCMYKJPEGStrips) {
         TTIFFBuilder b;
         b.Basic(Width, Height, 8, 4, 5, 7).Short(278, Height).Short(284, 1);
         b.Strips({ReadFileBytes(Path(w.Name))});
-        const auto rgb = BitmapRGB(*LoadTIFF(b.Build()));
-        EXPECT_LE(MaxDifference(rgb, ReferenceRGB(Path(w.Name))), 2);
+        const std::string file = Path(std::string(w.Name) + ".tif");
+        WriteFileBytes(file, b.Build());
+        CompareFile(file, 1);
     }
 }
 

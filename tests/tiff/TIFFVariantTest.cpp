@@ -159,8 +159,8 @@ std::vector<TVariant> OddVariants() {
         {"odd-old-jpeg-tables-gray.tif", TReference::Libtiff, 0},
         {"odd-old-jpeg-neither.tif", TReference::Picture, 0, NotSupported},
         {"odd-old-jpeg-tables-overfull.tif", TReference::Picture, 0, NotSupported},
-        // libtiff's readers leave Adobe's inverted CMYK as it is stored.
-        {"odd-jpeg-cmyk-adobe.tif", TReference::Picture, 1.5},
+        // Adobe's inverted CMYK shown as stored, as libtiff's readers show it.
+        {"odd-jpeg-cmyk-adobe.tif", TReference::ImageMagick, 1.0},
         // No Compression tag: the TIFF default, uncompressed.
         {"odd-compression-absent.tif", TReference::ImageMagick, 0},
         // Uncompressed subsampled YCbCr: ImageMagick takes the samples as
