@@ -148,8 +148,9 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
     std::vector<std::uint64_t> offsets;
     std::vector<std::uint64_t> counts;
     if (wholeStream) {
-        offsets = {FWholeStreamOffset};
-        counts = {FWholeStreamSize};
+        // One block: the pieces of the stream put together.
+        offsets = {FWholeStreamPieces.empty() ? 0 : FWholeStreamPieces[0].Offset};
+        counts = {0};
     } else {
         std::size_t index = 0;
         const bool tileTags = LocateTag(tifftag::TileOffsets, index);
@@ -267,11 +268,17 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
         const std::int64_t available = std::max<std::int64_t>(0, streamSize - position);
         Stream.SetPosition(position);
         if (Decoder) {
-            const std::int64_t size =
-                std::int64_t(std::min<std::uint64_t>({packedSize(Index), std::uint64_t(available),
-                                                      std::numeric_limits<std::int32_t>::max()}));
-            packed.assign(std::size_t(size), 0);
-            Stream.Read(packed.data(), size);
+            std::int64_t size = 0;
+            if (wholeStream) {
+                packed = ReadWholeJPEGStream(std::numeric_limits<std::int32_t>::max());
+                size = std::int64_t(packed.size());
+            } else {
+                size = std::int64_t(
+                    std::min<std::uint64_t>({packedSize(Index), std::uint64_t(available),
+                                             std::numeric_limits<std::int32_t>::max()}));
+                packed.assign(std::size_t(size), 0);
+                Stream.Read(packed.data(), size);
+            }
             if (reverseBits) {
                 ReverseBits(packed.data(), packed.size());
             }

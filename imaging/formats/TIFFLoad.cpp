@@ -313,33 +313,73 @@ bool TTIFFGraphic::StartsJPEGStream(std::uint64_t Offset) const {
 }
 
 bool TTIFFGraphic::LocateWholeJPEGStream() {
+    FWholeStreamPieces.clear();
+    const std::int64_t streamSize = SourceStream->Size() - StreamBase;
+    const std::uint64_t fileSize = std::uint64_t(std::max<std::int64_t>(streamSize, 0));
+    // JPEGInterchangeFormatLength is often wrong: zero, or past the end of
+    // the file, means up to the end; one that covers only the markers is
+    // fine, the strips hold the scan.
     std::size_t index = 0;
     if (LocateTag(tifftag::JPEGInterchangeFormat, index)) {
         const std::uint64_t start = TagNumber(tifftag::JPEGInterchangeFormat, 0);
         if (StartsJPEGStream(start)) {
-            FWholeStreamOffset = start;
-            FWholeStreamSize = TagNumber(tifftag::JPEGInterchangeFormatLength, 0);
-            return true;
+            const std::uint64_t length = TagNumber(tifftag::JPEGInterchangeFormatLength, 0);
+            FWholeStreamPieces.push_back(
+                {start, length == 0 || length > fileSize - start ? fileSize - start : length,
+                 false});
         }
     }
-    // Without the tag, the strips may hold the stream: it then runs on
-    // through the strips that follow one another in the file.
+    // Without the tag, the first strip starts the stream.
     const std::vector<std::uint64_t> offsets = TagLongs64(tifftag::StripOffsets);
     const std::vector<std::uint64_t> counts = TagLongs64(tifftag::StripByteCounts);
-    if (offsets.empty() || !StartsJPEGStream(offsets[0])) {
+    if (FWholeStreamPieces.empty() && (offsets.empty() || !StartsJPEGStream(offsets[0]))) {
         return false;
     }
-    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t end = offsets[0];
-    for (std::size_t i = 0;
-         i < offsets.size() && i < counts.size() && offsets[i] == end && counts[i] <= most - end;
-         ++i) {
-        end += counts[i];
+    // As many strips as the image has rows for; one without a byte count
+    // runs to the end of the file.
+    const std::uint32_t rowsPerStrip = std::max<std::uint32_t>(
+        Properties.StripRowCounts.empty() ? Properties.ImageHeight : Properties.StripRowCounts[0],
+        1);
+    const std::uint64_t strips =
+        (std::uint64_t(Properties.ImageHeight) + rowsPerStrip - 1) / rowsPerStrip;
+    for (std::size_t i = 0; i < offsets.size() && i < strips; ++i) {
+        const std::uint64_t offset = offsets[i];
+        if (offset == 0 || offset >= fileSize) {
+            continue;
+        }
+        const std::uint64_t rest = fileSize - offset;
+        const std::uint64_t count = i < counts.size() ? counts[i] : 0;
+        FWholeStreamPieces.push_back({offset, count == 0 || count > rest ? rest : count, true});
     }
-    FWholeStreamOffset = offsets[0];
-    // No byte count: the stream is taken to the next block or the file's end.
-    FWholeStreamSize = end - offsets[0];
     return true;
+}
+
+std::vector<std::uint8_t> TTIFFGraphic::ReadWholeJPEGStream(std::uint64_t Limit) const {
+    std::vector<std::uint8_t> stream;
+    std::uint32_t restartInterval = 0;
+    std::uint8_t restart = 0;
+    bool afterStrip = false;
+    for (std::size_t i = 0; i < FWholeStreamPieces.size() && stream.size() < Limit; ++i) {
+        const TStreamPiece& piece = FWholeStreamPieces[i];
+        // libtiff takes every strip after the first for a restart interval
+        // of its own, stored without its marker.
+        if (piece.Strip && afterStrip && restartInterval != 0) {
+            stream.insert(stream.end(), {0xFF, std::uint8_t(0xD0 + restart)});
+            restart = std::uint8_t((restart + 1) % 8);
+        }
+        const std::uint64_t room = stream.size() < Limit ? Limit - stream.size() : 0;
+        const std::size_t size = std::size_t(std::min(piece.Size, room));
+        const std::size_t at = stream.size();
+        stream.resize(at + size);
+        ReadAt(piece.Offset, stream.data() + at, size);
+        if (i == 0) {
+            restartInterval = JPEGRestartInterval(stream);
+        }
+        afterStrip = piece.Strip;
+    }
+    // libtiff ends the stream itself; libjpeg stops at the first end marker.
+    stream.insert(stream.end(), {0xFF, 0xD9});
+    return stream;
 }
 
 bool TTIFFGraphic::ReadOldJPEGTables(TJPEGScanLayout& Layout) {

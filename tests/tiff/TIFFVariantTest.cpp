@@ -152,6 +152,15 @@ std::vector<TVariant> OddVariants() {
         {"odd-jpeg-no-subsampling-tag.tif", TReference::ImageMagick, 1.5},
         {"odd-old-jpeg-interchange.tif", TReference::Pillow, 4.0},
         {"odd-old-jpeg-strip.tif", TReference::Pillow, 4.0},
+        // Interchange format lengths that are wrong, and streams in several
+        // strips (restart intervals without their markers): read as libtiff
+        // puts them together. libtiff repeats chroma samples where libjpeg
+        // interpolates.
+        {"odd-old-jpeg-length-short.tif", TReference::Libtiff, 4.0},
+        {"odd-old-jpeg-length-zero.tif", TReference::Libtiff, 4.0},
+        {"odd-old-jpeg-length-beyond.tif", TReference::Libtiff, 4.0},
+        {"odd-old-jpeg-several-strips.tif", TReference::Libtiff, 4.0},
+        {"odd-old-jpeg-several-strips-untagged.tif", TReference::Libtiff, 4.0},
         // Old-style JPEG with its tables in tags, bare scans in strips and
         // tiles: libtiff repeats chroma samples where libjpeg interpolates.
         {"odd-old-jpeg-tables.tif", TReference::Libtiff, 4.0},
