@@ -124,8 +124,6 @@ bool BuildJPEGScanHeader(const TJPEGScanLayout& Layout, std::uint32_t Width, std
 }
 
 std::uint32_t JPEGRestartInterval(std::span<const std::uint8_t> Stream) {
-    constexpr std::uint8_t StartOfScan = 0xDA;
-    constexpr std::uint8_t DefineRestartInterval = 0xDD;
     std::size_t at = 2;  // past SOI
     while (at + 4 <= Stream.size()) {
         if (Stream[at] != 0xFF) {

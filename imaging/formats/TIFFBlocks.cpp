@@ -382,12 +382,12 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
         block = {};
     };
 
-    // Floating-point samples are shown 0 to 1; data on another scale (such
-    // as physical measurements) is shown from its least to its greatest
-    // value, found by reading the blocks once before.
+    // Floating-point samples are shown 0 to 1 (highlights above 1 clipped).
+    // Data on another scale, most of it outside 0 to 1 (measurements, such
+    // as a satellite's), is shown from its least to its greatest value,
+    // found by reading the blocks once before.
     if (coding.Format == TSampleFormat::Float && !plan.PassThrough) {
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
+        TFloatRange range;
         std::uint32_t top = 0;
         for (std::uint64_t b = 0; top < height; ++b) {
             const std::uint32_t rows = bandRows(b, top);
@@ -398,15 +398,15 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
             for (std::uint32_t j = 0; j < rows; ++j) {
                 for (std::uint32_t p = 0; p < planes; ++p) {
                     WidenFloatRange(band[p].data() + j * planeRowBytes, std::size_t(planeRowBytes),
-                                    std::size_t(width) * planeSamples, coding, low, high);
+                                    std::size_t(width) * planeSamples, coding, range);
                 }
             }
             top += rows;
         }
         missing.clear();
-        if (low < high && (low < 0 || high > 1)) {
-            coding.FloatLow = low;
-            coding.FloatHigh = high;
+        if (range.Low < range.High && range.InUnit * 2 < range.Finite) {
+            coding.FloatLow = range.Low;
+            coding.FloatHigh = range.High;
         }
     }
 

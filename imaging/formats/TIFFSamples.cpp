@@ -194,7 +194,7 @@ double ToUnit(double Value, const TSampleCoding& Coding) {
 }  // namespace
 
 void WidenFloatRange(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
-                     const TSampleCoding& Coding, double& Low, double& High) {
+                     const TSampleCoding& Coding, TFloatRange& Range) {
     if (Coding.Format != TSampleFormat::Float) {
         return;
     }
@@ -202,8 +202,10 @@ void WidenFloatRange(const std::uint8_t* Row, std::size_t RowSize, std::size_t C
     for (std::size_t i = 0; i < Count; ++i) {
         const double v = FloatValue(reader.Next(), Coding.Bits);
         if (std::isfinite(v)) {
-            Low = std::min(Low, v);
-            High = std::max(High, v);
+            Range.Low = std::min(Range.Low, v);
+            Range.High = std::max(Range.High, v);
+            ++Range.Finite;
+            Range.InUnit += v >= 0 && v <= 1 ? 1 : 0;
         }
     }
 }

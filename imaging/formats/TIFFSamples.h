@@ -4,6 +4,7 @@
 // color manager: bit order, predictors, and samples of any width or number
 // format brought to 8 bits.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,10 +26,17 @@ struct TSampleCoding {
     double FloatHigh = 1.0;
 };
 
-// The finite values of Count floating-point samples of a row, widened into
-// Low and High (which the caller starts at +inf and -inf).
+// What the floating-point samples of an image hold, gathered row by row.
+struct TFloatRange {
+    double Low = HUGE_VAL;    // least finite value
+    double High = -HUGE_VAL;  // greatest finite value
+    std::uint64_t Finite = 0;
+    std::uint64_t InUnit = 0;  // values from 0 to 1
+};
+
+// Adds the values of Count floating-point samples of a row to Range.
 void WidenFloatRange(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
-                     const TSampleCoding& Coding, double& Low, double& High);
+                     const TSampleCoding& Coding, TFloatRange& Range);
 
 // Reverses the bit order of every byte (FillOrder 2 data).
 void ReverseBits(std::uint8_t* Data, std::size_t Size);

@@ -482,9 +482,10 @@ TEST(TIFFLoad, SubsampledYCbCrBlocksSpreadToPixels) {
 
 // CIE L*a*b* with L* over the full range and signed a*, b*: neutral samples
 // come out gray in gamma-encoded sRGB, black and white exactly.
-// Floating-point samples within 0 to 1 are shown on that scale; data on
-// another scale (measurements, as from satellites) from its least to its
-// greatest finite value, in strips and planes alike.
+// Floating-point samples mostly within 0 to 1 are shown on that scale
+// (highlights above it clipped); data mostly on another scale (measurements,
+// as from satellites) from its least to its greatest finite value, over all
+// strips.
 TEST(TIFFLoad, FloatingPointSamplesOutsideZeroToOneSpanTheirRange) {
     const struct {
         const char* Name;
@@ -494,6 +495,7 @@ TEST(TIFFLoad, FloatingPointSamplesOutsideZeroToOneSpanTheirRange) {
     } cases[] = {
         {"unit", {0.0f, 0.5f, 1.0f, 0.25f}, 4, {0, 128, 255, 64}},
         {"clamped unit", {-0.0f, 0.5f, std::nanf(""), 0.25f}, 4, {0, 128, 0, 64}},
+        {"highlights", {0.2f, 0.5f, 1.0f, 16.0f}, 2, {51, 128, 255, 255}},
         {"measurements", {-10.0f, 0.0f, 45.0f, 90.0f}, 4, {0, 26, 140, 255}},
         {"measurements over strips", {9.0f, 946.0f, 477.5f, 9.0f}, 1, {0, 255, 128, 0}},
         {"measurements with infinity",
