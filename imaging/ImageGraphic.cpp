@@ -160,6 +160,11 @@ void RaiseLoadErrorFmt(std::string_view Template, std::initializer_list<std::str
     throw EInvalidGraphic(FormatMessage(Template, Args));
 }
 
+void RaiseUnsupportedFmt(std::string_view Template, std::initializer_list<std::string_view> Args,
+                         std::string Feature) {
+    throw EUnsupportedGraphic(FormatMessage(Template, Args), std::move(Feature));
+}
+
 std::int64_t MulDiv(std::int64_t Number, std::int64_t Numerator, std::int64_t Denominator) {
     if (Denominator == 0) {
         return -1;

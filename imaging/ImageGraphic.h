@@ -54,6 +54,9 @@ enum TCompressionKind : std::uint8_t {
     ckKodakDCS,
     ckJBIG,
     ckPhotoCDHuffman,
+    ckZSTD,
+    ckLZMA,
+    ckWebP,
 };
 
 // What a reader found in the header of the image it examined last. A fresh
@@ -226,6 +229,11 @@ class TImageGraphic : public TBitmap {
 [[noreturn]] void RaiseLoadError(const std::string& Message);
 [[noreturn]] void RaiseLoadErrorFmt(std::string_view Template,
                                     std::initializer_list<std::string_view> Args);
+// Raise EUnsupportedGraphic with the formatted template: a sound file that
+// uses Feature ("JBIG compression"), which the reader cannot show.
+[[noreturn]] void RaiseUnsupportedFmt(std::string_view Template,
+                                      std::initializer_list<std::string_view> Args,
+                                      std::string Feature);
 
 // Number × Numerator / Denominator, rounded to nearest (halves away from
 // zero); -1 when Denominator is 0.

@@ -15,6 +15,8 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libcups2-dev
   libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
+  # compressions of TIFF strips and tiles
+  libzstd-dev liblzma-dev libwebp-dev
   # colour profiles, and the press profile CMYK pictures without one are read with
   liblcms2-dev libgs-common
   # HEIC/AVIF and JPEG XL pictures

@@ -68,6 +68,18 @@ for v in jpeg-cmyk-adobe ycbcr-2x2-position2 ycbcr-4x2-position1 old-jpeg-strip 
          ycbcr-video-range; do
   cp "variants/odd-$v.tif" "$out/"
 done
+# ZSTD, LZMA and WebP strips and tiles; old-style JPEG as careless writers
+# leave it.
+for c in zstd zstd:2 lzma lzma:2 webp webp:p100; do
+  tiffcp -c "$c" rgb.tif "$out/rgb-${c/:/_}.tif"
+done
+tiffcp -c zstd -t -w 16 -l 16 gray.tif "$out/gray-tiles-zstd.tif"
+tiffcp -c lzma -p separate rgb.tif "$out/rgbplanar-lzma.tif"
+tiffcp -c webp:p100 -t -w 16 -l 16 rgba.tif "$out/rgba-tiles-webp.tif"
+for v in old-jpeg-length-short old-jpeg-length-zero old-jpeg-several-strips \
+         old-jpeg-several-strips-untagged gray-extra-unspecified; do
+  cp "variants/odd-$v.tif" "$out/"
+done
 tiffcp -c jpeg:r rgb.tif "$out/rgb-jpeg_rgb.tif"
 tiffcp -c jpeg cmyk.tif "$out/cmyk-jpeg.tif"
 tiffcp -c jpeg -t -w 16 -l 16 gray.tif "$out/gray-tiles-jpeg.tif"

@@ -123,4 +123,30 @@ bool BuildJPEGScanHeader(const TJPEGScanLayout& Layout, std::uint32_t Width, std
     return true;
 }
 
+std::uint32_t JPEGRestartInterval(std::span<const std::uint8_t> Stream) {
+    std::size_t at = 2;  // past SOI
+    while (at + 4 <= Stream.size()) {
+        if (Stream[at] != 0xFF) {
+            return 0;
+        }
+        const std::uint8_t marker = Stream[at + 1];
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == StartOfScan) {
+            return 0;
+        }
+        const std::size_t length = std::size_t(Stream[at + 2]) << 8 | Stream[at + 3];
+        if (marker == DefineRestartInterval && length == 4 && at + 6 <= Stream.size()) {
+            return std::uint32_t(Stream[at + 4]) << 8 | Stream[at + 5];
+        }
+        if (length < 2) {
+            return 0;
+        }
+        at += 2 + length;
+    }
+    return 0;
+}
+
 }  // namespace corvala

@@ -53,4 +53,9 @@ struct TJPEGScanLayout {
 bool BuildJPEGScanHeader(const TJPEGScanLayout& Layout, std::uint32_t Width, std::uint32_t Rows,
                          std::vector<std::uint8_t>& Header);
 
+// The restart interval (DRI) among the marker segments of a JPEG stream
+// before its first scan; 0 when there is none, or the stream ends or breaks
+// off before it would be found.
+std::uint32_t JPEGRestartInterval(std::span<const std::uint8_t> Stream);
+
 }  // namespace corvala

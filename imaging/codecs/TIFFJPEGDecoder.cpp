@@ -123,12 +123,6 @@ bool Protected(TState& State, TOperation Operation) {
     throw EInvalidGraphic(FormatMessage(kMsgJPEGError, {std::to_string(code)}));
 }
 
-void InvertSamples(JSAMPLE* Samples, std::size_t Count) {
-    for (std::size_t i = 0; i < Count; ++i) {
-        Samples[i] = JSAMPLE(255 - Samples[i]);
-    }
-}
-
 void Call(TState& State, void (*Operation)(TState&)) {
     if (!Protected(State, [&State, Operation] { Operation(State); })) {
         RaiseJPEGError(State);
@@ -282,9 +276,9 @@ std::uint32_t TTIFFJPEGDecoder::BlockRows() const {
 
 void TTIFFJPEGDecoder::ChooseColorSpaces() {
     jpeg_decompress_struct& info = FState->Info;
-    // Photoshop and other writers that mark their streams as Adobe's store
-    // CMYK inverted (255 is no ink); libtiff writes no such marker.
-    FInvertInk = false;
+    // CMYK comes out as stored, whatever an Adobe marker says of inversion
+    // or YCCK: libtiff hands the samples over so, and so every libtiff-based
+    // reader shows these files.
     // Old-style YCbCr comes out upsampled but unconverted: its reference
     // black and white are applied with the conversion after it.
     if ((FWholeStream || FBareScans) && FProperties.ColorModel == cmYCbCr &&
@@ -298,7 +292,9 @@ void TTIFFJPEGDecoder::ChooseColorSpaces() {
         info.out_color_space = info.num_components == 1   ? JCS_GRAYSCALE
                                : info.num_components == 4 ? JCS_CMYK
                                                           : JCS_EXT_BGR;
-        FInvertInk = info.out_color_space == JCS_CMYK && info.saw_Adobe_marker;
+        if (info.num_components == 4) {
+            info.jpeg_color_space = JCS_CMYK;
+        }
         return;
     }
     if (info.num_components == 1) {
@@ -313,11 +309,8 @@ void TTIFFJPEGDecoder::ChooseColorSpaces() {
             info.out_color_space = JCS_EXT_BGR;
             break;
         case cmCMYK:
-            // Kept as stored: YCCK streams are turned back into CMYK.
-            info.jpeg_color_space =
-                info.saw_Adobe_marker && info.Adobe_transform == 2 ? JCS_YCCK : JCS_CMYK;
+            info.jpeg_color_space = JCS_CMYK;
             info.out_color_space = JCS_CMYK;
-            FInvertInk = info.saw_Adobe_marker;
             break;
         case cmRGB:
         case cmRGBA:
@@ -389,9 +382,6 @@ void TTIFFJPEGDecoder::ReadWholeStreamRows(std::uint8_t* Output, std::int32_t Ou
         if (delivered != 1) {
             break;
         }
-        if (FInvertInk) {
-            InvertSamples(line.data(), line.size());
-        }
         std::memcpy(Output + row * rowSize, line.data(), std::min(decoded, rowSize));
     }
 }
@@ -420,9 +410,6 @@ void TTIFFJPEGDecoder::ReadRows(std::uint8_t* Output, std::int32_t OutputSize) {
         }
         if (delivered != 1) {
             break;
-        }
-        if (FInvertInk) {
-            InvertSamples(target, rowSize);
         }
     }
 }

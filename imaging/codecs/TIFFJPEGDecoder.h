@@ -64,8 +64,6 @@ class TTIFFJPEGDecoder final : public TDecoder {
     bool FBareScans = false;
     TJPEGScanLayout FScanLayout;
     std::vector<std::uint8_t> FScanHeader;
-    // The stream holds Adobe-style CMYK: every sample is turned back.
-    bool FInvertInk = false;
 };
 
 }  // namespace corvala

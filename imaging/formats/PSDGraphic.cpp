@@ -112,8 +112,10 @@ void TPSDGraphic::SetUpColorManager() {
     const TImageProperties& p = Properties;
     TColorManager& cm = ColorManager;
     cm.SourceOptions = soSwapBytes;  // 16-bit samples are big-endian
-    cm.SetSourceSampleBits(p.SampleBits);
-    cm.SetTargetSampleBits(p.SampleBits == 16 ? 8 : p.SampleBits);
+    // Floating-point samples reach the conversion as bytes already.
+    const bool floating = IsFloatingPSD(p);
+    cm.SetSourceSampleBits(floating ? 8 : p.SampleBits);
+    cm.SetTargetSampleBits(p.SampleBits == 16 || floating ? 8 : p.SampleBits);
     // The conversion sees the samples of the color mode only: a gray or
     // indexed document with an alpha channel still makes a one-sample bitmap.
     const std::uint8_t samples = p.SampleCount == 0 || p.ColorModel == cmUnknown

@@ -11,7 +11,9 @@ struct TPSDLayout;
 
 // Reads the flattened composite image of a Photoshop document (.psd,
 // .pdd). Indexed and gray documents go straight into the bitmap rows;
-// RGB, CMYK and Lab planes pass through the color manager.
+// RGB, CMYK and Lab planes pass through the color manager. 32-bit gray and
+// RGB documents hold linear floating-point samples: 0 to 1 is mapped to 0
+// to 255, as the TIFF reader maps floating-point samples.
 class TPSDGraphic : public TImageGraphic {
   public:
     // "8BPS" in any letter case, version 1, and more than the 26 header

@@ -43,6 +43,11 @@ std::uint8_t PSDModelSampleCount(TColorModel model) {
     }
 }
 
+bool IsFloatingPSD(const TImageProperties& properties) {
+    const TColorModel model = properties.ColorModel;
+    return properties.SampleBits == 32 && (model == cmGray || model == cmRGB || model == cmRGBA);
+}
+
 TPSDLayout MakePSDLayout(const TImageProperties& properties) {
     TPSDLayout layout;
     switch (properties.ColorModel) {
@@ -67,6 +72,7 @@ TPSDLayout MakePSDLayout(const TImageProperties& properties) {
                                ? properties.SampleCount
                                : PSDModelSampleCount(properties.ColorModel);
     layout.SampleBits = properties.SampleBits;
+    layout.Floating = IsFloatingPSD(properties);
     layout.RowBytes = (layout.Width * layout.SampleBits + 7) / 8;
     layout.PackBits = properties.CompressionKind == ckPackBits;
     return layout;
@@ -115,9 +121,11 @@ bool IsReadablePSDLayout(const TPSDLayout& layout) {
     const std::int64_t bits = layout.SampleBits;
     switch (layout.Kind) {
         case TPSDLayout::lkSingleChannel:
-            return layout.FileChannels >= 1 && (bits == 1 || bits == 8 || bits == 16);
+            return layout.FileChannels >= 1 &&
+                   (bits == 1 || bits == 8 || bits == 16 || (bits == 32 && layout.Floating));
         case TPSDLayout::lkPlanar:
-            return layout.FileChannels >= layout.ShownChannels && (bits == 8 || bits == 16);
+            return layout.FileChannels >= layout.ShownChannels &&
+                   (bits == 8 || bits == 16 || (bits == 32 && layout.Floating));
         case TPSDLayout::lkNone:
             return true;
     }

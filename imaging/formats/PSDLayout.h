@@ -33,6 +33,9 @@ struct TPSDLayout {
     // Bytes of one stored row of one channel: (width * depth + 7) div 8.
     std::int64_t RowBytes = 0;
     bool PackBits = false;
+    // 32-bit samples: floating point, 0 to 1, brought to 8 bits before the
+    // conversion as the TIFF reader brings them.
+    bool Floating = false;
 
     // Sizes that cannot be represented come out as the largest value, which
     // no stream holds.
@@ -56,9 +59,13 @@ std::uint8_t PSDModelSampleCount(TColorModel model);
 
 TPSDLayout MakePSDLayout(const TImageProperties& properties);
 
+// 32-bit gray or RGB documents: their samples are floating point.
+bool IsFloatingPSD(const TImageProperties& properties);
+
 // Whether the reader can read the pixels of the layout at all: a size of
-// at least one pixel, 1, 8 or 16 bits for single channels, 8 or 16 bits
-// for planes, and as many channels as the color mode needs.
+// at least one pixel, 1, 8, 16 or floating 32 bits for single channels, 8,
+// 16 or floating 32 bits for planes, and as many channels as the color mode
+// needs.
 bool IsReadablePSDLayout(const TPSDLayout& layout);
 
 }  // namespace corvala

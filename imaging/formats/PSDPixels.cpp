@@ -12,6 +12,7 @@
 #include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/PSDHeader.h"
 #include "imaging/formats/PSDLayout.h"
+#include "imaging/formats/TIFFSamples.h"
 
 namespace corvala {
 
@@ -113,15 +114,26 @@ void InvertRow(std::uint8_t* row, std::int64_t size) {
     }
 }
 
+// A row of Width big-endian 32-bit floats brought to bytes into Out, as the
+// TIFF reader brings floating-point samples.
+std::uint8_t* NarrowFloatRow(const std::uint8_t* row, std::int64_t rowBytes, std::int64_t width,
+                             std::uint8_t* out) {
+    const TSampleCoding coding{32, TSampleFormat::Float, true};
+    SamplesTo8(row, std::size_t(rowBytes), std::size_t(width), coding, 1, 0, out);
+    return out;
+}
+
 }  // namespace
 
 void TPSDGraphic::ReadSingleChannel(TStream& Stream, const TPSDLayout& Layout,
                                     const std::vector<std::uint16_t>& RowByteCounts) {
     StartTransfer(kMsgTransfering);
     // 1- and 8-bit rows are stored as the bitmap stores them; 16-bit rows
-    // are narrowed by the color manager. Only the first channel is read.
-    const bool direct = Layout.SampleBits != 16;
+    // are narrowed by the color manager, floating-point ones before it.
+    // Only the first channel is read.
+    const bool direct = Layout.SampleBits != 16 && !Layout.Floating;
     std::vector<std::uint8_t> row(direct ? 0 : std::size_t(Layout.RowBytes));
+    std::vector<std::uint8_t> narrow(Layout.Floating ? std::size_t(Layout.Width) : 0);
     std::unique_ptr<TPackedRows> packed;
     if (Layout.PackBits) {
         packed = std::make_unique<TPackedRows>(Stream, RowByteCounts, 1, Layout.Height);
@@ -138,7 +150,11 @@ void TPSDGraphic::ReadSingleChannel(TStream& Stream, const TPSDLayout& Layout,
             Stream.ReadBuffer(target, Layout.RowBytes);
         }
         if (!direct) {
-            ColorManager.ConvertScanline(row.data(), ScanLine(y), std::uint32_t(Layout.Width));
+            const std::uint8_t* source =
+                Layout.Floating
+                    ? NarrowFloatRow(row.data(), Layout.RowBytes, Layout.Width, narrow.data())
+                    : row.data();
+            ColorManager.ConvertScanline(source, ScanLine(y), std::uint32_t(Layout.Width));
         }
         NotifyRowDone(y + 1);
     }
@@ -198,6 +214,7 @@ void TPSDGraphic::ReadPlanar(TStream& Stream, const TPSDLayout& Layout,
             return;
         }
     }
+    std::vector<std::uint8_t> narrow(Layout.Floating ? std::size_t(shown * Layout.Width) : 0);
     std::array<const void*, 4> sources{};
     const std::span<const void* const> source(sources.data(), std::size_t(shown));
     for (std::int32_t y = 0; y < Height(); ++y) {
@@ -211,8 +228,11 @@ void TPSDGraphic::ReadPlanar(TStream& Stream, const TPSDLayout& Layout,
             } else {
                 row = planes.get() + k * planeSize + y * rowBytes;
             }
+            if (Layout.Floating) {
+                row = NarrowFloatRow(row, rowBytes, Layout.Width, narrow.data() + k * Layout.Width);
+            }
             if (inverted) {
-                InvertRow(row, rowBytes);
+                InvertRow(row, Layout.Floating ? Layout.Width : rowBytes);
             }
             sources[std::size_t(k)] = row;
         }

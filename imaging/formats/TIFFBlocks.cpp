@@ -82,6 +82,7 @@ bool ReadsOwnBitOrder(TCompressionKind Kind) {
         case ckFaxMHWord:
         case ckJPEG:
         case ckOldJPEG:
+        case ckWebP:
             return true;
         default:
             return false;
@@ -89,9 +90,23 @@ bool ReadsOwnBitOrder(TCompressionKind Kind) {
 }
 
 // The predictors are undone on every compressed block; uncompressed data is
-// taken as stored.
+// taken as stored, and WebP's pixels come as they are.
 bool TakesPredictor(TCompressionKind Kind) {
-    return Kind != ckNone;
+    return Kind != ckNone && Kind != ckWebP;
+}
+
+// Codecs that stop at damaged data and tell how much they produced: the
+// rest of their block is painted white.
+bool ReportsShortBlocks(TCompressionKind Kind) {
+    switch (Kind) {
+        case ckLZW:
+        case ckZSTD:
+        case ckLZMA:
+        case ckWebP:
+            return true;
+        default:
+            return false;
+    }
 }
 
 [[noreturn]] void RaiseInvalid() {
@@ -133,8 +148,9 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
     std::vector<std::uint64_t> offsets;
     std::vector<std::uint64_t> counts;
     if (wholeStream) {
-        offsets = {FWholeStreamOffset};
-        counts = {FWholeStreamSize};
+        // One block: the pieces of the stream put together.
+        offsets = {FWholeStreamPieces.empty() ? 0 : FWholeStreamPieces[0].Offset};
+        counts = {0};
     } else {
         std::size_t index = 0;
         const bool tileTags = LocateTag(tifftag::TileOffsets, index);
@@ -220,7 +236,7 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
 
     std::vector<std::uint8_t> packed;
     std::vector<std::uint8_t> stored;
-    // Parts of the current band that damaged LZW data did not supply: they
+    // Parts of the current band that damaged data did not supply: they
     // are painted white once the band's rows are drawn.
     std::vector<TRect> missing;
     // Reads block Index, Rows rows of Pixels pixels, into Target; Left and
@@ -252,11 +268,17 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
         const std::int64_t available = std::max<std::int64_t>(0, streamSize - position);
         Stream.SetPosition(position);
         if (Decoder) {
-            const std::int64_t size =
-                std::int64_t(std::min<std::uint64_t>({packedSize(Index), std::uint64_t(available),
-                                                      std::numeric_limits<std::int32_t>::max()}));
-            packed.assign(std::size_t(size), 0);
-            Stream.Read(packed.data(), size);
+            std::int64_t size = 0;
+            if (wholeStream) {
+                packed = ReadWholeJPEGStream(std::numeric_limits<std::int32_t>::max());
+                size = std::int64_t(packed.size());
+            } else {
+                size = std::int64_t(
+                    std::min<std::uint64_t>({packedSize(Index), std::uint64_t(available),
+                                             std::numeric_limits<std::int32_t>::max()}));
+                packed.assign(std::size_t(size), 0);
+                Stream.Read(packed.data(), size);
+            }
             if (reverseBits) {
                 ReverseBits(packed.data(), packed.size());
             }
@@ -267,7 +289,7 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
             std::uint8_t* const outputStart = output;
             Decoder->Decode(input, output, std::int32_t(size), std::int32_t(storedSize));
             packed = {};
-            if (Properties.CompressionKind == ckLZW) {
+            if (ReportsShortBlocks(Properties.CompressionKind)) {
                 const std::uint64_t produced = std::uint64_t(output - outputStart);
                 // Subsampled rows count only when their whole row of blocks
                 // arrived.
@@ -323,16 +345,13 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
     Properties.RowCursor = 0;
     Properties.StripCursor = 0;
     Properties.StripTotal = std::uint32_t(std::min<std::size_t>(offsets.size(), 0xFFFFFFFFu));
-    for (std::uint64_t b = 0; Properties.RowCursor < height; ++b) {
-        const std::uint32_t rows = bandRows(b, Properties.RowCursor);
-        if (b * across >= offsets.size() && planes == 1) {
-            break;  // rows that no block supplies stay as they are
-        }
+    // Reads every block of band b, its rows starting at image row bandTop,
+    // into the planes of band.
+    const auto readBand = [&](std::uint64_t b, std::uint32_t rows, std::uint32_t bandTop) {
         const std::uint64_t bandSize = planeRowBytes * rows;
         if (bandSize > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
             RaiseInvalid();
         }
-        const std::uint32_t bandTop = Properties.RowCursor;
         for (std::uint32_t p = 0; p < planes; ++p) {
             band[p].assign(std::size_t(bandSize) + slack, 0);
             for (std::uint32_t a = 0; a < across; ++a) {
@@ -361,6 +380,42 @@ void TTIFFGraphic::ReadBlocks(TStream& Stream) {
             }
         }
         block = {};
+    };
+
+    // Floating-point samples are shown 0 to 1 (highlights above 1 clipped).
+    // Data on another scale, most of it outside 0 to 1 (measurements, such
+    // as a satellite's), is shown from its least to its greatest value,
+    // found by reading the blocks once before.
+    if (coding.Format == TSampleFormat::Float && !plan.PassThrough) {
+        TFloatRange range;
+        std::uint32_t top = 0;
+        for (std::uint64_t b = 0; top < height; ++b) {
+            const std::uint32_t rows = bandRows(b, top);
+            if (b * across >= offsets.size() && planes == 1) {
+                break;
+            }
+            readBand(b, rows, top);
+            for (std::uint32_t j = 0; j < rows; ++j) {
+                for (std::uint32_t p = 0; p < planes; ++p) {
+                    WidenFloatRange(band[p].data() + j * planeRowBytes, std::size_t(planeRowBytes),
+                                    std::size_t(width) * planeSamples, coding, range);
+                }
+            }
+            top += rows;
+        }
+        missing.clear();
+        if (range.Low < range.High && range.InUnit * 2 < range.Finite) {
+            coding.FloatLow = range.Low;
+            coding.FloatHigh = range.High;
+        }
+    }
+
+    for (std::uint64_t b = 0; Properties.RowCursor < height; ++b) {
+        const std::uint32_t rows = bandRows(b, Properties.RowCursor);
+        if (b * across >= offsets.size() && planes == 1) {
+            break;  // rows that no block supplies stay as they are
+        }
+        readBand(b, rows, Properties.RowCursor);
 
         for (std::uint32_t j = 0; j < rows && Properties.RowCursor < height; ++j) {
             const std::uint8_t* source = band[0].data() + j * planeRowBytes;

@@ -80,6 +80,12 @@ TCompressionKind CompressionKindFor(std::uint16_t Compression) {
             return ckKodakDCS;
         case 34661:
             return ckJBIG;
+        case 34925:
+            return ckLZMA;
+        case 50000:
+            return ckZSTD;
+        case 50001:
+            return ckWebP;
         default:
             return ckUnknown;
     }

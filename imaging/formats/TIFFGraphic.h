@@ -53,9 +53,10 @@ struct TTIFFSamplePlan {
 // Reader for Tagged Image File Format files (.tif, .tiff), classic and
 // BigTIFF. Loads the first image: strips or tiles, interleaved or planar
 // samples of 1 to 64 bits (unsigned, signed or floating point), uncompressed
-// or compressed with PackBits, LZW, deflate, CCITT modified Huffman, Group 3
-// or Group 4, JPEG (new style, and old style where a whole JPEG stream is
-// stored or the tables lie in tags) or ThunderScan.
+// or compressed with PackBits, LZW, deflate, ZSTD, LZMA, WebP, CCITT modified
+// Huffman, Group 3 or Group 4, JPEG (new style, and old style where a JPEG
+// stream is stored, whole or over JPEGInterchangeFormat and the strips, or
+// the tables lie in tags) or ThunderScan.
 class TTIFFGraphic : public TImageGraphic {
   public:
     bool RecognizesStream(TStream& Stream) override;
@@ -164,10 +165,18 @@ class TTIFFGraphic : public TImageGraphic {
     // The JPEG decoder of the current load, when there is one (owned by
     // Decoder); it is told the size of every block.
     TTIFFJPEGDecoder* FJPEG = nullptr;
-    // The complete stream of an old-style JPEG file (size 0: up to the next
-    // block or the end of the file).
-    std::uint64_t FWholeStreamOffset = 0;
-    std::uint64_t FWholeStreamSize = 0;
+    // The parts of the complete stream of an old-style JPEG file, put
+    // together as libtiff puts them: the JPEGInterchangeFormat bytes, then
+    // the strips, a restart marker between strips when the stream has a
+    // restart interval.
+    struct TStreamPiece {
+        std::uint64_t Offset = 0;
+        std::uint64_t Size = 0;
+        bool Strip = false;
+    };
+    std::vector<TStreamPiece> FWholeStreamPieces;
+    // Reads and joins the pieces; at most Limit bytes.
+    std::vector<std::uint8_t> ReadWholeJPEGStream(std::uint64_t Limit) const;
     // The old-style JPEG blocks are bare scan data, decoded block by block.
     bool FBareJPEGScans = false;
     std::vector<std::uint16_t> FColorMapValues;

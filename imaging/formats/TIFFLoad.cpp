@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "framework/Exceptions.h"
@@ -11,10 +12,13 @@
 #include "imaging/codecs/CCITTDecoder.h"
 #include "imaging/codecs/JPEGScanFrame.h"
 #include "imaging/codecs/LZ77Decoder.h"
+#include "imaging/codecs/LZMADecoder.h"
 #include "imaging/codecs/LZWDecoder.h"
 #include "imaging/codecs/PackbitsRLEDecoder.h"
 #include "imaging/codecs/TIFFJPEGDecoder.h"
 #include "imaging/codecs/ThunderDecoder.h"
+#include "imaging/codecs/WebPDecoder.h"
+#include "imaging/codecs/ZSTDDecoder.h"
 #include "imaging/formats/TIFFGraphic.h"
 #include "imaging/formats/TIFFTags.h"
 
@@ -29,8 +33,44 @@ constexpr int PartialFlush = 1;
 // which the fax decoders do not decode.
 constexpr std::uint32_t FaxUncompressed = 2;
 
-[[noreturn]] void RefuseCompression() {
-    RaiseLoadErrorFmt(kMsgNotSupported, {kMsgCompressionScheme, kFormatNameTIFF});
+// Sound data in a form the decoders do not read; Feature names it for the
+// cell.
+[[noreturn]] void RefuseCompression(std::string Feature) {
+    RaiseUnsupportedFmt(kMsgNotSupported, {kMsgCompressionScheme, kFormatNameTIFF},
+                        std::move(Feature));
+}
+
+// The short name of a Compression tag value that has no decoder.
+std::string CompressionFeature(std::uint32_t Code) {
+    switch (Code) {
+        case 32766:
+            return "NeXT compression";
+        case 32895:
+        case 32896:
+        case 32897:
+        case 32898:
+            return "IT8 compression";
+        case 32908:
+        case 32909:
+            return "PixarLog compression";
+        case 32947:
+            return "Kodak DCS compression";
+        case 34661:
+            return "JBIG compression";
+        case 34676:
+        case 34677:
+            return "TIFF SGILog";
+        case 34712:
+            return "JPEG 2000 compression";
+        case 34887:
+            return "LERC compression";
+        case 34892:
+            return "lossy JPEG compression";
+        case 50002:
+            return "JPEG XL compression";
+        default:
+            return "TIFF compression " + std::to_string(Code);
+    }
 }
 
 }  // namespace
@@ -71,10 +111,15 @@ void TTIFFGraphic::PlanSamples() {
             break;
     }
     const bool alphaKind = !extra.empty() && (extra[0] == 1 || extra[0] == 2);
-    if (samples > plan.ColorSamples && (alphaKind || (model == cmRGB && Properties.AlphaPresent))) {
+    // Gray with one more sample that ExtraSamples leaves unnamed (0, or no
+    // tag at all) is gray and alpha, as ImageMagick shows it: writers store
+    // nothing else there. RGB's unnamed fourth sample is often padding.
+    const bool grayAndUnnamed = model == cmGray && samples == 2 && (extra.empty() || extra[0] == 0);
+    if (samples > plan.ColorSamples &&
+        (alphaKind || grayAndUnnamed || (model == cmRGB && Properties.AlphaPresent))) {
         plan.AlphaSample = std::int32_t(plan.ColorSamples);
         plan.AssociatedAlpha = !extra.empty() && extra[0] == 1;
-        plan.DrawAlpha = alphaKind;
+        plan.DrawAlpha = alphaKind || grayAndUnnamed;
     }
     const std::uint32_t bits = plan.Coding.Bits;
     const bool packedWidth = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
@@ -273,33 +318,73 @@ bool TTIFFGraphic::StartsJPEGStream(std::uint64_t Offset) const {
 }
 
 bool TTIFFGraphic::LocateWholeJPEGStream() {
+    FWholeStreamPieces.clear();
+    const std::int64_t streamSize = SourceStream->Size() - StreamBase;
+    const std::uint64_t fileSize = std::uint64_t(std::max<std::int64_t>(streamSize, 0));
+    // JPEGInterchangeFormatLength is often wrong: zero, or past the end of
+    // the file, means up to the end; one that covers only the markers is
+    // fine, the strips hold the scan.
     std::size_t index = 0;
     if (LocateTag(tifftag::JPEGInterchangeFormat, index)) {
         const std::uint64_t start = TagNumber(tifftag::JPEGInterchangeFormat, 0);
         if (StartsJPEGStream(start)) {
-            FWholeStreamOffset = start;
-            FWholeStreamSize = TagNumber(tifftag::JPEGInterchangeFormatLength, 0);
-            return true;
+            const std::uint64_t length = TagNumber(tifftag::JPEGInterchangeFormatLength, 0);
+            FWholeStreamPieces.push_back(
+                {start, length == 0 || length > fileSize - start ? fileSize - start : length,
+                 false});
         }
     }
-    // Without the tag, the strips may hold the stream: it then runs on
-    // through the strips that follow one another in the file.
+    // Without the tag, the first strip starts the stream.
     const std::vector<std::uint64_t> offsets = TagLongs64(tifftag::StripOffsets);
     const std::vector<std::uint64_t> counts = TagLongs64(tifftag::StripByteCounts);
-    if (offsets.empty() || !StartsJPEGStream(offsets[0])) {
+    if (FWholeStreamPieces.empty() && (offsets.empty() || !StartsJPEGStream(offsets[0]))) {
         return false;
     }
-    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t end = offsets[0];
-    for (std::size_t i = 0;
-         i < offsets.size() && i < counts.size() && offsets[i] == end && counts[i] <= most - end;
-         ++i) {
-        end += counts[i];
+    // As many strips as the image has rows for; one without a byte count
+    // runs to the end of the file.
+    const std::uint32_t rowsPerStrip = std::max<std::uint32_t>(
+        Properties.StripRowCounts.empty() ? Properties.ImageHeight : Properties.StripRowCounts[0],
+        1);
+    const std::uint64_t strips =
+        (std::uint64_t(Properties.ImageHeight) + rowsPerStrip - 1) / rowsPerStrip;
+    for (std::size_t i = 0; i < offsets.size() && i < strips; ++i) {
+        const std::uint64_t offset = offsets[i];
+        if (offset == 0 || offset >= fileSize) {
+            continue;
+        }
+        const std::uint64_t rest = fileSize - offset;
+        const std::uint64_t count = i < counts.size() ? counts[i] : 0;
+        FWholeStreamPieces.push_back({offset, count == 0 || count > rest ? rest : count, true});
     }
-    FWholeStreamOffset = offsets[0];
-    // No byte count: the stream is taken to the next block or the file's end.
-    FWholeStreamSize = end - offsets[0];
     return true;
+}
+
+std::vector<std::uint8_t> TTIFFGraphic::ReadWholeJPEGStream(std::uint64_t Limit) const {
+    std::vector<std::uint8_t> stream;
+    std::uint32_t restartInterval = 0;
+    std::uint8_t restart = 0;
+    bool afterStrip = false;
+    for (std::size_t i = 0; i < FWholeStreamPieces.size() && stream.size() < Limit; ++i) {
+        const TStreamPiece& piece = FWholeStreamPieces[i];
+        // libtiff takes every strip after the first for a restart interval
+        // of its own, stored without its marker.
+        if (piece.Strip && afterStrip && restartInterval != 0) {
+            stream.insert(stream.end(), {0xFF, std::uint8_t(0xD0 + restart)});
+            restart = std::uint8_t((restart + 1) % 8);
+        }
+        const std::uint64_t room = stream.size() < Limit ? Limit - stream.size() : 0;
+        const std::size_t size = std::size_t(std::min(piece.Size, room));
+        const std::size_t at = stream.size();
+        stream.resize(at + size);
+        ReadAt(piece.Offset, stream.data() + at, size);
+        if (i == 0) {
+            restartInterval = JPEGRestartInterval(stream);
+        }
+        afterStrip = piece.Strip;
+    }
+    // libtiff ends the stream itself; libjpeg stops at the first end marker.
+    stream.insert(stream.end(), {0xFF, 0xD9});
+    return stream;
 }
 
 bool TTIFFGraphic::ReadOldJPEGTables(TJPEGScanLayout& Layout) {
@@ -363,7 +448,7 @@ void TTIFFGraphic::CreateDecoder() {
         // Data that may hold uncompressed-mode lines would come out as a
         // wrong picture; refuse it instead.
         if ((options & FaxUncompressed) != 0) {
-            RefuseCompression();
+            RefuseCompression("fax uncompressed mode");
         }
         return options;
     };
@@ -395,6 +480,20 @@ void TTIFFGraphic::CreateDecoder() {
         case ckLZW:
             Decoder = std::make_unique<TLZWDecoder>();
             break;
+        case ckZSTD:
+            Decoder = std::make_unique<TZSTDDecoder>();
+            break;
+        case ckLZMA:
+            Decoder = std::make_unique<TLZMADecoder>();
+            break;
+        case ckWebP:
+            // A WebP bitstream holds 8-bit red, green, blue and maybe alpha.
+            if (Properties.SampleBits != 8 || Properties.PlanarLayout == 2 ||
+                (Properties.SampleCount != 3 && Properties.SampleCount != 4)) {
+                RaiseLoadErrorFmt(kMsgInvalidFormat, {kFormatNameTIFF});
+            }
+            Decoder = std::make_unique<TWebPDecoder>(Properties.SampleCount, width);
+            break;
         case ckJPEG: {
             Properties.JpegTableData = TagBytes(tifftag::JPEGTables);
             auto jpeg = std::make_unique<TTIFFJPEGDecoder>(Properties);
@@ -412,7 +511,7 @@ void TTIFFGraphic::CreateDecoder() {
             } else {
                 TJPEGScanLayout layout;
                 if (!ReadOldJPEGTables(layout)) {
-                    RefuseCompression();
+                    RefuseCompression("old-style JPEG layout");
                 }
                 jpeg->SetBareScans(layout);
                 FBareJPEGScans = true;
@@ -425,7 +524,7 @@ void TTIFFGraphic::CreateDecoder() {
             Decoder = std::make_unique<TThunderDecoder>(width);
             break;
         default:
-            RefuseCompression();
+            RefuseCompression(CompressionFeature(TagNumber(tifftag::Compression, 0)));
     }
 }
 

@@ -183,7 +183,32 @@ double FloatValue(std::uint64_t Raw, std::uint32_t Bits) {
     }
 }
 
+// A floating-point value on the coding's scale, 0 to 1 for what is shown.
+double ToUnit(double Value, const TSampleCoding& Coding) {
+    if (Coding.FloatLow == 0.0 && Coding.FloatHigh == 1.0) {
+        return Value;
+    }
+    return (Value - Coding.FloatLow) / (Coding.FloatHigh - Coding.FloatLow);
+}
+
 }  // namespace
+
+void WidenFloatRange(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
+                     const TSampleCoding& Coding, TFloatRange& Range) {
+    if (Coding.Format != TSampleFormat::Float) {
+        return;
+    }
+    TSampleReader reader(Row, RowSize, Coding);
+    for (std::size_t i = 0; i < Count; ++i) {
+        const double v = FloatValue(reader.Next(), Coding.Bits);
+        if (std::isfinite(v)) {
+            Range.Low = std::min(Range.Low, v);
+            Range.High = std::max(Range.High, v);
+            ++Range.Finite;
+            Range.InUnit += v >= 0 && v <= 1 ? 1 : 0;
+        }
+    }
+}
 
 void ReverseBits(std::uint8_t* Data, std::size_t Size) {
     for (std::size_t i = 0; i < Size; ++i) {
@@ -260,7 +285,7 @@ void SamplesTo8(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
     TSampleReader reader(Row, RowSize, Coding);
     if (Coding.Format == TSampleFormat::Float) {
         for (std::size_t i = 0; i < Count; ++i) {
-            Out[i] = UnitTo8(FloatValue(reader.Next(), bits));
+            Out[i] = UnitTo8(ToUnit(FloatValue(reader.Next(), bits), Coding));
         }
         return;
     }
@@ -314,7 +339,7 @@ void SamplesTo16(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count
     for (std::size_t i = 0; i < Count; ++i) {
         std::uint64_t v = reader.Next();
         if (Coding.Format == TSampleFormat::Float) {
-            const double unit = FloatValue(v, bits);
+            const double unit = ToUnit(FloatValue(v, bits), Coding);
             Out[i] = !(unit > 0) ? 0 : unit >= 1 ? 65535 : std::uint16_t(std::lround(unit * 65535));
             continue;
         }

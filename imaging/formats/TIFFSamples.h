@@ -4,6 +4,7 @@
 // color manager: bit order, predictors, and samples of any width or number
 // format brought to 8 bits.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +20,23 @@ struct TSampleCoding {
     // Multi-byte samples (16, 24, 32, 64 bits) stored most significant byte
     // first. Other widths form one bit stream, most significant bit first.
     bool BigEndian = false;
+    // Floating-point samples map FloatLow..FloatHigh to the full range
+    // (0..1 unless the data needs another).
+    double FloatLow = 0.0;
+    double FloatHigh = 1.0;
 };
+
+// What the floating-point samples of an image hold, gathered row by row.
+struct TFloatRange {
+    double Low = HUGE_VAL;    // least finite value
+    double High = -HUGE_VAL;  // greatest finite value
+    std::uint64_t Finite = 0;
+    std::uint64_t InUnit = 0;  // values from 0 to 1
+};
+
+// Adds the values of Count floating-point samples of a row to Range.
+void WidenFloatRange(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
+                     const TSampleCoding& Coding, TFloatRange& Range);
 
 // Reverses the bit order of every byte (FillOrder 2 data).
 void ReverseBits(std::uint8_t* Data, std::size_t Size);
@@ -44,10 +61,9 @@ std::uint64_t StoredRowBytes(std::uint64_t Pixels, std::uint32_t Samples, std::u
 // Out. Unsigned samples scale their full range to 0..255; signed ones wider
 // than 8 bits map their range onto 0..255 with 0 in the middle (signed bytes
 // stay as stored, as libtiff's readers show them); floating-point samples take
-// 0..1 to 0..255, clamped. Sample i whose bit (i mod Samples) is set in
-// TopBitsMask is taken as its top 8 bits instead, unscaled (signed values
-// such as CIE a* and b* stay two's complement bytes). RowSize bounds the
-// bytes read: samples beyond it come out 0.
+// FloatLow..FloatHigh (0..1 by default) to 0..255, clamped. Sample i whose bit (i mod Samples) is
+// set in TopBitsMask is taken as its top 8 bits instead, unscaled (signed values such as CIE a* and
+// b* stay two's complement bytes). RowSize bounds the bytes read: samples beyond it come out 0.
 void SamplesTo8(const std::uint8_t* Row, std::size_t RowSize, std::size_t Count,
                 const TSampleCoding& Coding, std::uint32_t Samples, std::uint32_t TopBitsMask,
                 std::uint8_t* Out);

@@ -296,10 +296,10 @@ TEST(TIFFJPEGDecoder, GrayDataDecodesToOneBytePerPixel) {
     EXPECT_LE(worst, 12);
 }
 
-// CMYK comes out as stored, unless an Adobe marker says that the stream holds
-// it inverted (as Photoshop writes it); in new-style strips and in the
-// complete streams of old-style JPEG alike.
-TEST(TIFFJPEGDecoder, CMYKIsInvertedOnlyUnderAnAdobeMarker) {
+// CMYK comes out as stored, with an Adobe marker or without, as libtiff
+// hands it over; in new-style strips and in the complete streams of
+// old-style JPEG alike.
+TEST(TIFFJPEGDecoder, CMYKComesOutAsStoredWithOrWithoutAnAdobeMarker) {
     for (const bool wholeStream : {false, true}) {
         for (const bool adobe : {false, true}) {
             SCOPED_TRACE(std::string(wholeStream ? "whole stream, " : "strip, ") +
@@ -321,7 +321,7 @@ TEST(TIFFJPEGDecoder, CMYKIsInvertedOnlyUnderAnAdobeMarker) {
                     for (int c = 0; c < 4; ++c) {
                         const int stored = Sample(x, y, c);
                         const int got = cmyk[std::size_t((y * Width + x) * 4 + c)];
-                        worst = std::max(worst, std::abs(got - (adobe ? 255 - stored : stored)));
+                        worst = std::max(worst, std::abs(got - stored));
                     }
                 }
             }

@@ -116,6 +116,15 @@ TEST(LoadErrorTest, TemplatesAreFilledFromLeftToRight) {
                   "Cannot load image. The compression scheme is not supported for TIF/TIFF files.");
     }
     try {
+        RaiseUnsupportedFmt(kMsgNotSupported, {kMsgCompressionScheme, kFormatNameTIFF},
+                            "JBIG compression");
+        FAIL() << "no exception";
+    } catch (const EUnsupportedGraphic& e) {
+        EXPECT_EQ(e.Message(),
+                  "Cannot load image. The compression scheme is not supported for TIF/TIFF files.");
+        EXPECT_EQ(e.Feature(), "JBIG compression");
+    }
+    try {
         RaiseLoadError(kMsgUnknownCriticalChunk);
         FAIL() << "no exception";
     } catch (const EInvalidGraphic& e) {

@@ -60,7 +60,10 @@ std::vector<FailureCase> FailureCases() {
         {"lower-case signature", with(Rgb(0), [](auto& d) { d.signature = "8bps"; }),
          "EInvalidGraphic", kInvalid},
         {"depth 0", with(Rgb(0), [](auto& d) { d.depth = 0; }), "EColorConversionError", kDepth},
-        {"depth 32", with(Rgb(0), [](auto& d) { d.depth = 32; }), "EColorConversionError", kDepth},
+        {"depth 24", with(Rgb(0), [](auto& d) { d.depth = 24; }), "EColorConversionError", kDepth},
+        // Floating-point samples take four bytes each: 8-bit planes fall short.
+        {"depth 32 over 8-bit planes", with(Rgb(0), [](auto& d) { d.depth = 32; }), "EReadError",
+         kReadError},
         {"depth 17 gray", with(Gray(0), [](auto& d) { d.depth = 17; }), "EColorConversionError",
          kDepth},
         {"no channels", with(Rgb(0), [](auto& d) { d.channels = 0; }), "EColorConversionError",

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -147,7 +149,6 @@ TEST(PsdFixturesTest, PhotoshopIndexedDocumentUsesItsColorTable) {
 // size, or fails with the message for what it holds.
 TEST(PsdFixturesTest, SharedDocumentsLoadOrNameWhatTheyHold) {
     CORVALA_REQUIRE_TESTDATA();
-    constexpr char kDepth[] = "Color depth is invalid. Bits per sample must be 1, 2, 4, 8 or 16.";
     const struct {
         const char* file;
         int width;
@@ -160,8 +161,8 @@ TEST(PsdFixturesTest, SharedDocumentsLoadOrNameWhatTheyHold) {
         {"1layer.psd", 101, 55, pf24bit, nullptr},
         {"2layer_8ele_tblocks.psd", 1, 1, pf24bit, nullptr},
         {"2layers.psd", 101, 55, pf24bit, nullptr},
-        {"300dpi.psd", 0, 0, pfDevice, kDepth},
-        {"32bit5x5.psd", 0, 0, pfDevice, kDepth},
+        {"300dpi.psd", 100, 150, pf24bit, nullptr},
+        {"32bit5x5.psd", 5, 5, pf24bit, nullptr},
         {"background-red-opacity-80.psd", 1000, 867, pf32bit, nullptr},
         {"broken-groups.psd", 621, 514, pf32bit, nullptr},
         {"cactus_top.psd", 16, 16, pf32bit, nullptr},
@@ -178,8 +179,8 @@ TEST(PsdFixturesTest, SharedDocumentsLoadOrNameWhatTheyHold) {
         {"semi-transparent-layers.psd", 100, 100, pf24bit, nullptr},
         {"transparentbg-gimp.psd", 40, 40, pf32bit, nullptr},
         {"unicode_pathname.psd", 1024, 1352, pf24bit, nullptr},
-        {"colormodes/4x4_32bit_grayscale.psd", 0, 0, pfDevice, kDepth},
-        {"colormodes/4x4_32bit_rgb.psd", 0, 0, pfDevice, kDepth},
+        {"colormodes/4x4_32bit_grayscale.psd", 4, 4, pf8bit, nullptr},
+        {"colormodes/4x4_32bit_rgb.psd", 4, 4, pf24bit, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -194,6 +195,48 @@ TEST(PsdFixturesTest, SharedDocumentsLoadOrNameWhatTheyHold) {
         EXPECT_EQ(image.Width(), c.width);
         EXPECT_EQ(image.Height(), c.height);
         EXPECT_EQ(image.PixelFormat(), c.format);
+    }
+}
+
+// The composite as ImageMagick reads it: red, green, blue bytes per pixel.
+std::vector<std::uint8_t> ImageMagickRGB(const std::string& path) {
+    const std::string command = "convert '" + path + "[0]' -depth 8 rgb:- 2>/dev/null";
+    std::vector<std::uint8_t> data;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return data;
+    }
+    std::uint8_t buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        data.insert(data.end(), buffer, buffer + got);
+    }
+    ::pclose(pipe);
+    return data;
+}
+
+// 32-bit documents hold linear floating-point samples, 0 to 1: shown as
+// ImageMagick shows them (and as the TIFF reader shows float samples), not
+// gamma-encoded like their 8- and 16-bit siblings.
+TEST(PsdFixturesTest, FloatingPointDocumentsMatchImageMagick) {
+    for (const char* file : {"32bit5x5.psd", "300dpi.psd", "colormodes/4x4_32bit_grayscale.psd",
+                             "colormodes/4x4_32bit_rgb.psd"}) {
+        SCOPED_TRACE(file);
+        const std::string path = SharedPsdPath(file);
+        const auto image = LoadPsd(ReadFileBytes(path));
+        const auto expected = ImageMagickRGB(path);
+        ASSERT_EQ(expected.size(), std::size_t(image->Width()) * image->Height() * 3);
+        int worst = 0;
+        for (int y = 0; y < image->Height(); ++y) {
+            for (int x = 0; x < image->Width(); ++x) {
+                const TColor c = PixelColor(*image, x, y);
+                const std::size_t at = (std::size_t(y) * image->Width() + x) * 3;
+                worst = std::max({worst, std::abs(ColorRed(c) - expected[at]),
+                                  std::abs(ColorGreen(c) - expected[at + 1]),
+                                  std::abs(ColorBlue(c) - expected[at + 2])});
+            }
+        }
+        EXPECT_LE(worst, 1);
     }
 }
 

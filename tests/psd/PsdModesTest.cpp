@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cmath>
 #include <functional>
 
 #include "PsdTestSupport.h"
@@ -33,6 +36,26 @@ std::vector<std::uint8_t> Plane8(std::size_t k) {
 std::vector<std::uint8_t> Plane16(std::size_t k) {
     // Each 8-bit sample v stored as v * 257, big-endian: both bytes are v.
     return MakePlane(2 * W, H, [k](std::size_t x, std::size_t y) { return Sample(k, x / 2, y); });
+}
+
+// Four big-endian bytes of a float.
+std::array<std::uint8_t, 4> FloatBytes(float v) {
+    const auto bits = std::bit_cast<std::uint32_t>(v);
+    return {std::uint8_t(bits >> 24), std::uint8_t(bits >> 16), std::uint8_t(bits >> 8),
+            std::uint8_t(bits)};
+}
+
+// A 32-bit plane of floats Value(x, y).
+template <typename F>
+std::vector<std::uint8_t> PlaneFloat(F Value) {
+    return MakePlane(4 * W, H, [Value](std::size_t x, std::size_t y) {
+        return FloatBytes(Value(x / 4, y))[x % 4];
+    });
+}
+
+// Each 8-bit sample v stored as the float v / 255.
+std::vector<std::uint8_t> Plane32(std::size_t k) {
+    return PlaneFloat([k](std::size_t x, std::size_t y) { return float(Sample(k, x, y)) / 255; });
 }
 
 PsdDocument Document(std::uint16_t mode, std::uint16_t depth,
@@ -109,6 +132,24 @@ std::vector<ModeCase> ModeCases() {
     }
     cases.push_back({"rgb", Document(3, 8, {Plane8(0), Plane8(1), Plane8(2)}), pf24bit, rgb});
     cases.push_back({"rgb16", Document(3, 16, {Plane16(0), Plane16(1), Plane16(2)}), pf24bit, rgb});
+    cases.push_back({"rgb32", Document(3, 32, {Plane32(0), Plane32(1), Plane32(2)}), pf24bit, rgb});
+    cases.push_back({"rgb32 with alpha",
+                     Document(3, 32, {Plane32(0), Plane32(1), Plane32(2), Plane32(3)}), pf32bit,
+                     rgb});
+    cases.push_back({"gray32", Document(1, 32, {PlaneFloat([](std::size_t x, std::size_t y) {
+                                            return float(GrayValue(x, y)) / 255;
+                                        })}),
+                     pf8bit, [](std::size_t x, std::size_t y) { return Gray(GrayValue(x, y)); }});
+    {
+        // Floats outside 0 to 1 are clamped; NaN shows as black.
+        const float levels[] = {-1.0f, 0.0f, 0.5f, 1.0f, 7.5f, std::nanf(""), 1e-9f};
+        const int shown[] = {0, 0, 128, 255, 255, 0, 0};
+        cases.push_back({"gray32 out of range",
+                         Document(1, 32, {PlaneFloat([&](std::size_t x, std::size_t) {
+                                      return levels[x % 7];
+                                  })}),
+                         pf8bit, [=](std::size_t x, std::size_t) { return Gray(shown[x % 7]); }});
+    }
     cases.push_back({"rgb with alpha", Document(3, 8, {Plane8(0), Plane8(1), Plane8(2), Plane8(3)}),
                      pf32bit, rgb});
     cases.push_back({"rgb with alpha and spot",

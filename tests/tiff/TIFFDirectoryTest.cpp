@@ -247,6 +247,9 @@ TEST(TIFFDirectory, CompressionAndPhotometricTables) {
         {32909, ckPixarLog},
         {32947, ckKodakDCS},
         {34661, ckJBIG},
+        {34925, ckLZMA},
+        {50000, ckZSTD},
+        {50001, ckWebP},
         {9, ckUnknown},
         {0x10001, ckNone},
     };

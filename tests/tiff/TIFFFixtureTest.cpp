@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -383,20 +384,138 @@ TEST_F(TIFFFixtures, DeepAndFloatingPointSamples) {
     });
 }
 
-// What is still refused says so: ZSTD, LZMA, JBIG and WebP as tiffcp writes
-// them, and SGILog (the shared LogLuv pictures).
+// Gray and alpha in two 8-bit samples, as their ExtraSamples name the
+// second: unassociated (2), premultiplied (1), unnamed (0) or no tag at all.
+// Shown with their alpha as ImageMagick shows them; libtiff's RGBA reader
+// keeps an unnamed sample out of the picture.
+TEST_F(TIFFFixtures, GrayAndAlphaAsTheirExtraSamplesSay) {
+    const struct {
+        const char* Name;
+        int Extra;  // -1: no ExtraSamples tag
+        bool Premultiplied;
+    } cases[] = {
+        {"unassociated", 2, false},
+        {"associated", 1, true},
+        {"unnamed", 0, false},
+        {"untagged", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::uint8_t> strip;
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                const int alpha = (y * 11 + x * 3) % 256;
+                const int gray = (x * 7) % 256;
+                strip.push_back(std::uint8_t(c.Premultiplied ? gray * alpha / 255 : gray));
+                strip.push_back(std::uint8_t(alpha));
+            }
+        }
+        TTIFFBuilder b;
+        b.Basic(Width, Height, 8, 2, 1).Short(278, Height);
+        if (c.Extra >= 0) {
+            b.Short(338, std::uint32_t(c.Extra));
+        }
+        b.Strips({strip});
+        const std::string file = Path(std::string("gray-alpha-") + c.Name + ".tif");
+        WriteFileBytes(file, b.Build());
+        const auto graphic = LoadTIFF(file);
+        EXPECT_TRUE(graphic->HasAlpha());
+        const auto expected = ReferenceRGBA(file);
+        ASSERT_FALSE(expected.empty());
+        // Premultiplied grays are divided out again: rounding within a level
+        // of ImageMagick's, more where alpha is small.
+        EXPECT_LE(MeanDifference(BitmapRGBA(*graphic), expected), c.Premultiplied ? 1.0 : 0.0);
+    }
+}
+
+// ZSTD, LZMA and WebP as libtiff writes them: strips, tiles, predictors,
+// both byte orders, WebP lossy and lossless with and without alpha.
+TEST_F(TIFFFixtures, ZSTDLZMAAndWebP) {
+    CompareAll({
+        {"zstd.tif", "tiffcp -c zstd RGB OUT", 0},
+        {"zstd-predictor-strips.tif", "tiffcp -c zstd:2 -r 5 RGB OUT", 0},
+        {"zstd-tiled-mm.tif", "tiffcp -B -c zstd:p19 -t -w 16 -l 16 GRAY8 OUT", 0},
+        {"zstd-bilevel.tif", "tiffcp -c zstd GRAY1 OUT", 0},
+        {"zstd-rgb16.tif", "convert BASE -depth 16 OUT.16.tif && tiffcp -c zstd:2 OUT.16.tif OUT",
+         1},
+        {"lzma.tif", "tiffcp -c lzma RGB OUT", 0},
+        {"lzma-predictor-strips.tif", "tiffcp -c lzma:2 -r 4 GRAY8 OUT", 0},
+        {"lzma-tiled-mm.tif", "tiffcp -B -c lzma:p9 -t -w 16 -l 16 RGB OUT", 0},
+        {"webp.tif", "tiffcp -c webp RGB OUT", 0},
+        {"webp-lossless.tif", "tiffcp -c webp:p100 RGB OUT", 0},
+        {"webp-strips.tif", "tiffcp -c webp -r 8 RGB OUT", 0},
+        {"webp-tiled.tif", "tiffcp -c webp -t -w 16 -l 16 RGB OUT", 0},
+        {"webp-alpha.tif",
+         "convert BASE -alpha set -channel A -fx i/w +channel -compress none OUT.rgba.tif && "
+         "tiffcp -c webp:p100 -r 8 OUT.rgba.tif OUT",
+         0},
+    });
+    // Lossless WebP gives back the very pixels.
+    ASSERT_TRUE(RunCommand("tiffcp -c webp:p100 " + Path("rgb8.tif") + " " + Path("exact.tif")));
+    EXPECT_EQ(BitmapRGB(*LoadTIFF(Path("exact.tif"))), BitmapRGB(*LoadTIFF(Path("rgb8.tif"))));
+}
+
+// Position in the file of the last value of a SHORT or LONG array entry
+// (of more values than its entry holds), and the value's size.
+std::pair<std::size_t, std::size_t> LastArrayValue(const std::vector<std::uint8_t>& Bytes,
+                                                   std::uint16_t Tag) {
+    const std::size_t entry = FindEntry(Bytes, Tag);
+    const bool mm = Bytes[0] == 'M';
+    const auto number = [&](std::size_t p, std::size_t size) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            value |= std::uint32_t(Bytes[p + i]) << (mm ? (size - 1 - i) * 8 : i * 8);
+        }
+        return value;
+    };
+    if (entry == 0) {
+        return {0, 0};
+    }
+    const std::size_t size = number(entry + 2, 2) == 3 ? 2 : 4;
+    return {number(entry + 8, 4) + size * (number(entry + 4, 4) - 1), size};
+}
+
+// A last strip cut short keeps what it decoded; the rest of it is white,
+// as with damaged LZW data. The strips before it are whole.
+TEST_F(TIFFFixtures, ShortBlocksOfTheNewerSchemes) {
+    for (const char* option : {"zstd", "lzma", "webp"}) {
+        SCOPED_TRACE(option);
+        const std::string whole = Path(std::string(option) + "-whole.tif");
+        ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " -r 8 " + Path("rgb8.tif") +
+                               " " + whole));
+        const auto expected = ReferenceRGB(whole);
+        auto bytes = ReadFileBytes(whole);
+        const auto [count, countSize] = LastArrayValue(bytes, 279);
+        ASSERT_NE(count, 0u);
+        // Little-endian, and less than 64 KiB: the two low bytes hold it.
+        const std::uint16_t size = std::uint16_t(bytes[count] | bytes[count + 1] << 8);
+        bytes[count] = std::uint8_t(size / 2);
+        bytes[count + 1] = std::uint8_t(size / 2 >> 8);
+        const auto rgb = BitmapRGB(*LoadTIFF(bytes));
+        ASSERT_EQ(rgb.size(), expected.size());
+        const std::size_t firstCut = std::size_t(16) * Width * 3;
+        EXPECT_TRUE(std::equal(rgb.begin(), rgb.begin() + firstCut, expected.begin()));
+        std::size_t white = 0;
+        for (std::size_t i = firstCut; i < rgb.size(); i += 3) {
+            const bool isWhite = rgb[i] == 255 && rgb[i + 1] == 255 && rgb[i + 2] == 255;
+            white += isWhite ? 1 : 0;
+            if (!isWhite) {
+                EXPECT_EQ(rgb[i], expected[i]) << i;
+            }
+        }
+        EXPECT_GT(white, 0u);
+    }
+}
+
+// What is still refused says so: JBIG as tiffcp writes it, and SGILog (the
+// shared LogLuv pictures).
 TEST_F(TIFFFixtures, RefusedSchemes) {
     CORVALA_REQUIRE_TESTDATA();
     const std::string refused =
-        "EInvalidGraphic: Cannot load image. The compression scheme is not supported for "
+        "EUnsupportedGraphic: Cannot load image. The compression scheme is not supported for "
         "TIF/TIFF files.";
-    for (const char* option : {"zstd", "lzma", "jbig", "webp"}) {
-        SCOPED_TRACE(option);
-        const std::string source = Path(std::string(option) == "webp" ? "rgb8.tif" : "gray1.tif");
-        ASSERT_TRUE(RunCommand(std::string("tiffcp -c ") + option + " " + source + " " +
-                               Path("refused.tif")));
-        EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
-    }
+    ASSERT_TRUE(RunCommand("tiffcp -c jbig " + Path("gray1.tif") + " " + Path("refused.tif")));
+    EXPECT_EQ(LoadError(ReadFileBytes(Path("refused.tif"))), refused);
     for (const char* file : {"off_l16.tif", "off_luv24.tif", "off_luv32.tif"}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(LoadError(ReadFileBytes(TestDataTIFF(file))), refused);
@@ -441,11 +560,21 @@ TEST_F(TIFFFixtures, CIELab) {
     }
 }
 
-// CMYK JPEG streams as Photoshop-like writers store them, marked as Adobe's
-// and inverted (plain CMYK from Pillow, YCCK from ImageMagick), as the one
-// strip of a TIFF file: drawn as ImageMagick draws the JPEG files themselves.
-// tiffcp's JPEG CMYK (JPEGPhotometrics) carries no marker and is not inverted.
-TEST_F(TIFFFixtures, AdobeCMYKJPEGStrips) {
+// CMYK JPEG in TIFF from every writer at hand: libtiff's own (tiffcp,
+// ImageMagick, Pillow; no Adobe marker), and streams marked as Adobe's as
+// Photoshop-like writers make them (inverted CMYK from Pillow, YCCK from
+// ImageMagick) as the one strip of a file. All are shown as libtiff hands
+// them over, ink as stored, as ImageMagick and tiff2rgba show them.
+TEST_F(TIFFFixtures, CMYKJPEGAsLibtiffShowsIt) {
+    CompareAll({
+        {"cmyk-jpeg-tiffcp.tif", "tiffcp -c jpeg CMYK OUT", 2},
+        {"cmyk-jpeg-tiffcp-strips.tif", "tiffcp -c jpeg:90 -r 16 CMYK OUT", 2},
+        {"cmyk-jpeg-magick.tif", "convert BASE -colorspace cmyk -compress jpeg OUT", 2},
+        {"cmyk-jpeg-pillow.tif",
+         "/usr/bin/python3 -c \"from PIL import Image; "
+         "Image.open('CMYK').save('OUT', compression='jpeg')\"",
+         2},
+    });
     const struct {
         const char* Name;
         const char* Command;
@@ -464,8 +593,9 @@ TEST_F(TIFFFixtures, AdobeCMYKJPEGStrips) {
         TTIFFBuilder b;
         b.Basic(Width, Height, 8, 4, 5, 7).Short(278, Height).Short(284, 1);
         b.Strips({ReadFileBytes(Path(w.Name))});
-        const auto rgb = BitmapRGB(*LoadTIFF(b.Build()));
-        EXPECT_LE(MaxDifference(rgb, ReferenceRGB(Path(w.Name))), 2);
+        const std::string file = Path(std::string(w.Name) + ".tif");
+        WriteFileBytes(file, b.Build());
+        CompareFile(file, 1);
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "framework/Exceptions.h"
@@ -32,7 +35,8 @@ struct TRecorded {
 struct TLoadResult {
     std::unique_ptr<TTIFFGraphic> Graphic = std::make_unique<TTIFFGraphic>();
     std::vector<TRecorded> Progress;
-    std::string Error;  // "Class: message", empty on success
+    std::string Error;    // "Class: message", empty on success
+    std::string Feature;  // what an EUnsupportedGraphic names
 };
 
 TLoadResult Load(const std::vector<std::uint8_t>& Bytes) {
@@ -46,6 +50,9 @@ TLoadResult Load(const std::vector<std::uint8_t>& Bytes) {
         result.Graphic->ReadFromStream(stream);
     } catch (const Exception& e) {
         result.Error = std::string(e.ClassName()) + ": " + e.Message();
+        if (const auto* unsupported = dynamic_cast<const EUnsupportedGraphic*>(&e)) {
+            result.Feature = unsupported->Feature();
+        }
     }
     return result;
 }
@@ -117,17 +124,21 @@ TEST(TIFFLoad, ProgressFollowsTheLoadSequence) {
 }
 
 TEST(TIFFLoad, RefusedCompressionsStillEndTheProgress) {
+    // The message stays the one every refused scheme shows; the feature
+    // names the scheme for the cell.
     const std::pair<std::uint32_t, const char*> refused[] = {
-        {6, "old JPEG"},
-        {32766, "NeXT"},
-        {99, "unknown"},
+        {6, "old-style JPEG layout"},    {32766, "NeXT compression"},
+        {34661, "JBIG compression"},     {34676, "TIFF SGILog"},
+        {34677, "TIFF SGILog"},          {34712, "JPEG 2000 compression"},
+        {32909, "PixarLog compression"}, {99, "TIFF compression 99"},
     };
-    for (const auto& [compression, name] : refused) {
-        SCOPED_TRACE(name);
+    for (const auto& [compression, feature] : refused) {
+        SCOPED_TRACE(feature);
         TTIFFBuilder b;
         b.Basic(8, 2, 8, 1, 1, compression).Strips({std::vector<std::uint8_t>(16)});
         const auto result = Load(b.Build());
-        EXPECT_EQ(result.Error, std::string("EInvalidGraphic: ") + NotSupported);
+        EXPECT_EQ(result.Error, std::string("EUnsupportedGraphic: ") + NotSupported);
+        EXPECT_EQ(result.Feature, feature);
         ASSERT_GE(result.Progress.size(), 2u);
         EXPECT_EQ(result.Progress.front().Message, "Preparing...");
         EXPECT_EQ(result.Progress.back().Stage, psEnding);
@@ -138,7 +149,9 @@ TEST(TIFFLoad, RefusedCompressionsStillEndTheProgress) {
         for (std::uint32_t options : {2u, 3u}) {
             TTIFFBuilder b;
             b.Basic(8, 2, 1, 1, 0, compression).Long(tag, options).Strips({{0, 1}});
-            EXPECT_EQ(Load(b.Build()).Error, std::string("EInvalidGraphic: ") + NotSupported);
+            const auto result = Load(b.Build());
+            EXPECT_EQ(result.Error, std::string("EUnsupportedGraphic: ") + NotSupported);
+            EXPECT_EQ(result.Feature, "fax uncompressed mode");
         }
     }
 }
@@ -469,6 +482,47 @@ TEST(TIFFLoad, SubsampledYCbCrBlocksSpreadToPixels) {
 
 // CIE L*a*b* with L* over the full range and signed a*, b*: neutral samples
 // come out gray in gamma-encoded sRGB, black and white exactly.
+// Floating-point samples mostly within 0 to 1 are shown on that scale
+// (highlights above it clipped); data mostly on another scale (measurements,
+// as from satellites) from its least to its greatest finite value, over all
+// strips.
+TEST(TIFFLoad, FloatingPointSamplesOutsideZeroToOneSpanTheirRange) {
+    const struct {
+        const char* Name;
+        std::vector<float> Values;
+        std::uint32_t RowsPerStrip;
+        std::vector<int> Shown;
+    } cases[] = {
+        {"unit", {0.0f, 0.5f, 1.0f, 0.25f}, 4, {0, 128, 255, 64}},
+        {"clamped unit", {-0.0f, 0.5f, std::nanf(""), 0.25f}, 4, {0, 128, 0, 64}},
+        {"highlights", {0.2f, 0.5f, 1.0f, 16.0f}, 2, {51, 128, 255, 255}},
+        {"measurements", {-10.0f, 0.0f, 45.0f, 90.0f}, 4, {0, 26, 140, 255}},
+        {"measurements over strips", {9.0f, 946.0f, 477.5f, 9.0f}, 1, {0, 255, 128, 0}},
+        {"measurements with infinity",
+         {100.0f, std::numeric_limits<float>::infinity(), 300.0f, 200.0f},
+         2,
+         {0, 255, 255, 128}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::vector<std::uint8_t>> strips;
+        for (std::size_t i = 0; i < c.Values.size(); ++i) {
+            if (i % c.RowsPerStrip == 0) {
+                strips.emplace_back();
+            }
+            const auto bits = std::bit_cast<std::uint32_t>(c.Values[i]);
+            strips.back().insert(strips.back().end(),
+                                 {std::uint8_t(bits), std::uint8_t(bits >> 8),
+                                  std::uint8_t(bits >> 16), std::uint8_t(bits >> 24)});
+        }
+        TTIFFBuilder b;
+        b.Basic(1, 4, 32, 1, 1).Short(339, 3).Short(278, c.RowsPerStrip).Strips(strips);
+        const auto result = Load(b.Build());
+        ASSERT_EQ(result.Error, "");
+        EXPECT_EQ(FirstColumnGray(*result.Graphic), c.Shown);
+    }
+}
+
 TEST(TIFFLoad, NeutralLabSamplesAreGray) {
     for (const bool motorola : {false, true}) {
         for (const std::uint32_t bits : {8u, 16u}) {

@@ -59,7 +59,6 @@ TEST(TIFFReference, SharedTestFilesMatchAnIndependentReader) {
         {"depth/flower-separated-planar-08.tif", 1},
         {"depth/flower-separated-planar-16.tif", 1},
         {"cramps-tile.tif", 0},
-        {"caspian.tif", 0},
         {"pc260001.tif", 0},
         {"jim___ah.tif", 0},
         {"ladoga.tif", 1},
@@ -79,6 +78,24 @@ TEST(TIFFReference, SharedTestFilesMatchAnIndependentReader) {
         ASSERT_FALSE(expected.empty());
         EXPECT_LE(MaxDifference(BitmapRGB(*graphic), expected), c.Tolerance);
     }
+}
+
+// caspian.tif holds 64-bit floating-point measurements from 9 to 946 in
+// planes of deflated strips: shown from the least value to the greatest, as
+// ImageMagick shows them when told that range (told nothing, it clamps them
+// all to white).
+TEST(TIFFReference, FloatingPointMeasurementsSpanTheirRange) {
+    TTempFolder folder;
+    const std::string path = TestDataTIFF("caspian.tif");
+    const std::string reference = folder.Path("caspian.ppm");
+    ASSERT_TRUE(RunCommand("convert -define quantum:minimum=9 -define quantum:maximum=946 '" +
+                           path + "' -depth 8 '" + reference + "' 2>/dev/null"));
+    const auto expected = ReferenceRGB(reference);
+    const auto ours = BitmapRGB(*LoadTIFF(path));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_LE(MaxDifference(ours, expected), 1);
+    // A picture, not a blank: most of it is dark sea and land.
+    EXPECT_LT(MeanDifference(ours, std::vector<std::uint8_t>(ours.size(), 0)), 80);
 }
 
 // YCbCr with 2 x 1 subsampling from a camera (uncompressed) and with 2 x 2

@@ -87,8 +87,8 @@ std::vector<std::uint8_t> BitmapRGB(const TBitmap& Bitmap) {
 
 namespace {
 
-std::vector<std::uint8_t> ConvertToRGB(const std::string& Path) {
-    const std::string command = "convert '" + Path + "[0]' -alpha off -depth 8 rgb:- 2>/dev/null";
+std::vector<std::uint8_t> Convert(const std::string& Path, const std::string& Output) {
+    const std::string command = "convert '" + Path + "[0]' " + Output + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::vector<std::uint8_t> data;
     if (pipe == nullptr) {
@@ -105,7 +105,29 @@ std::vector<std::uint8_t> ConvertToRGB(const std::string& Path) {
     return data;
 }
 
+std::vector<std::uint8_t> ConvertToRGB(const std::string& Path) {
+    return Convert(Path, "-alpha off -depth 8 rgb:-");
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> ReferenceRGBA(const std::string& Path) {
+    return Convert(Path, "-depth 8 rgba:-");
+}
+
+std::vector<std::uint8_t> BitmapRGBA(const TBitmap& Bitmap) {
+    const std::vector<std::uint8_t> rgb = BitmapRGB(Bitmap);
+    std::vector<std::uint8_t> rgba;
+    for (std::int32_t y = 0; y < Bitmap.Height(); ++y) {
+        const std::uint8_t* row = Bitmap.ScanLine(y);
+        for (std::int32_t x = 0; x < Bitmap.Width(); ++x) {
+            const std::size_t at = (std::size_t(y) * std::size_t(Bitmap.Width()) + x) * 3;
+            rgba.insert(rgba.end(), {rgb[at], rgb[at + 1], rgb[at + 2]});
+            rgba.push_back(Bitmap.HasAlpha() ? row[x * 4 + 3] : std::uint8_t(255));
+        }
+    }
+    return rgba;
+}
 
 std::vector<std::uint8_t> LibtiffRGB(const std::string& Path) {
     TTempFolder folder;

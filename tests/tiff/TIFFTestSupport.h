@@ -41,6 +41,10 @@ std::vector<std::uint8_t> BitmapRGB(const TBitmap& Bitmap);
 // The first image of a file as ImageMagick reads it (through libtiff): red,
 // green, blue bytes per pixel; empty when ImageMagick cannot read it.
 std::vector<std::uint8_t> ReferenceRGB(const std::string& Path);
+// Red, green, blue and alpha bytes per pixel: ImageMagick's reading, and
+// the bitmap's (alpha 255 where it keeps none).
+std::vector<std::uint8_t> ReferenceRGBA(const std::string& Path);
+std::vector<std::uint8_t> BitmapRGBA(const TBitmap& Bitmap);
 // The same through libtiff's own RGBA interface (tiff2rgba), which also
 // upsamples subsampled YCbCr data.
 std::vector<std::uint8_t> LibtiffRGB(const std::string& Path);

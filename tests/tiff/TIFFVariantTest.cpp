@@ -24,6 +24,7 @@ enum class TReference {
     Libtiff,      // libtiff's RGBA interface (tiff2rgba)
     Picture,      // the picture every variant was made from
     Companion,    // a picture the writer left beside the variant (.ppm)
+    White,        // nothing decodes: the picture stays white
 };
 
 struct TVariant {
@@ -79,14 +80,18 @@ std::vector<TVariant> PillowVariants() {
     };
     std::vector<TVariant> variants;
     for (const auto& m : modes) {
-        for (const char* compression :
-             {"raw", "tiff_deflate", "tiff_adobe_deflate", "tiff_lzw", "packbits"}) {
+        for (const char* compression : {"raw", "tiff_deflate", "tiff_adobe_deflate", "tiff_lzw",
+                                        "packbits", "zstd", "lzma"}) {
             variants.push_back(
                 {std::string("pil-") + m.Mode + "-" + compression + ".tif", m.Reference, 1.0});
         }
         if (m.Jpeg) {
             variants.push_back({std::string("pil-") + m.Mode + "-jpeg.tif", m.Reference, 1.5});
         }
+    }
+    // WebP holds 8-bit RGB and RGBA only; both readers decode it with libwebp.
+    for (const char* webp : {"pil-RGB-webp.tif", "pil-RGBA-webp.tif"}) {
+        variants.push_back({webp, TReference::Pillow, 0});
     }
     for (const char* fax : {"pil-1-group3.tif", "pil-1-group4.tif"}) {
         variants.push_back({fax, TReference::Pillow, 0});
@@ -147,6 +152,15 @@ std::vector<TVariant> OddVariants() {
         {"odd-jpeg-no-subsampling-tag.tif", TReference::ImageMagick, 1.5},
         {"odd-old-jpeg-interchange.tif", TReference::Pillow, 4.0},
         {"odd-old-jpeg-strip.tif", TReference::Pillow, 4.0},
+        // Interchange format lengths that are wrong, and streams in several
+        // strips (restart intervals without their markers): read as libtiff
+        // puts them together. libtiff repeats chroma samples where libjpeg
+        // interpolates.
+        {"odd-old-jpeg-length-short.tif", TReference::Libtiff, 4.0},
+        {"odd-old-jpeg-length-zero.tif", TReference::Libtiff, 4.0},
+        {"odd-old-jpeg-length-beyond.tif", TReference::Libtiff, 4.0},
+        {"odd-old-jpeg-several-strips.tif", TReference::Libtiff, 4.0},
+        {"odd-old-jpeg-several-strips-untagged.tif", TReference::Libtiff, 4.0},
         // Old-style JPEG with its tables in tags, bare scans in strips and
         // tiles: libtiff repeats chroma samples where libjpeg interpolates.
         {"odd-old-jpeg-tables.tif", TReference::Libtiff, 4.0},
@@ -154,8 +168,8 @@ std::vector<TVariant> OddVariants() {
         {"odd-old-jpeg-tables-gray.tif", TReference::Libtiff, 0},
         {"odd-old-jpeg-neither.tif", TReference::Picture, 0, NotSupported},
         {"odd-old-jpeg-tables-overfull.tif", TReference::Picture, 0, NotSupported},
-        // libtiff's readers leave Adobe's inverted CMYK as it is stored.
-        {"odd-jpeg-cmyk-adobe.tif", TReference::Picture, 1.5},
+        // Adobe's inverted CMYK shown as stored, as libtiff's readers show it.
+        {"odd-jpeg-cmyk-adobe.tif", TReference::ImageMagick, 1.0},
         // No Compression tag: the TIFF default, uncompressed.
         {"odd-compression-absent.tif", TReference::ImageMagick, 0},
         // Uncompressed subsampled YCbCr: ImageMagick takes the samples as
@@ -171,10 +185,14 @@ std::vector<TVariant> OddVariants() {
                  TReference::Libtiff, 0.5});
         }
     }
-    // Codecs that are still refused: JBIG, SGILog, LZMA, ZSTD, WebP, JPEG 2000.
-    for (const char* code : {"34661", "34676", "34925", "50000", "50001", "34712"}) {
+    // Codecs that are still refused: JBIG, SGILog, JPEG 2000.
+    for (const char* code : {"34661", "34676", "34712"}) {
         variants.push_back({std::string("odd-compression-") + code + ".tif", TReference::Picture, 0,
                             NotSupported});
+    }
+    // LZMA, ZSTD and WebP labels on uncompressed samples: no block decodes.
+    for (const char* code : {"34925", "50000", "50001"}) {
+        variants.push_back({std::string("odd-compression-") + code + ".tif", TReference::White, 0});
     }
     return variants;
 }
@@ -202,6 +220,8 @@ class TIFFVariants : public ::testing::Test {
                 return ReferenceRGB(folder_->Path("picture.ppm"));
             case TReference::Companion:
                 return ReferenceRGB(Path.substr(0, Path.rfind('.')) + ".ppm");
+            case TReference::White:
+                break;
         }
         return {};
     }
@@ -228,9 +248,12 @@ class TIFFVariants : public ::testing::Test {
                 ADD_FAILURE() << error;
                 continue;
             }
-            const auto expected = Expected(path, v.Reference);
+            const auto rgb = BitmapRGB(*graphic);
+            const auto expected = v.Reference == TReference::White
+                                      ? std::vector<std::uint8_t>(rgb.size(), 255)
+                                      : Expected(path, v.Reference);
             ASSERT_FALSE(expected.empty()) << "no reference";
-            const double mean = MeanDifference(BitmapRGB(*graphic), expected);
+            const double mean = MeanDifference(rgb, expected);
             EXPECT_LE(mean, v.Tolerance);
             matching += mean <= 4.0 ? 1 : 0;
         }

@@ -11,7 +11,9 @@ byte, each with the one oddity its name says, over the same small picture.
 """
 import io
 import os
+import re
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -36,18 +38,18 @@ PACK = {1: "B", 3: "H", 4: "I", 8: "h", 11: "f", 12: "d"}
 
 
 def write_tiff(path, entries, blocks, big_endian=False, offsets_tag=273, counts_tag=279,
-               counts=None, tables=()):
+               counts=None, tables=(), gap=0):
     """A classic TIFF file: header, the blocks, one directory with the
     entries (tag, type letter, values) and their values. The offsets and
     byte counts of the blocks are added unless their tag is None. Tables
     (tag, [bytes, ...]) are written after the blocks, their offsets under
-    the tag."""
+    the tag. Gap bytes of no block's follow each block."""
     e = ">" if big_endian else "<"
     out = bytearray(b"MM" if big_endian else b"II") + struct.pack(e + "HI", 42, 0)
     offsets = []
     for block in blocks:
         offsets.append(len(out))
-        out += block
+        out += block + b"\x55" * gap
         if len(out) % 2:
             out += b"\0"
     entries = list(entries)
@@ -229,8 +231,10 @@ def write_pillow_modes(folder, image, alpha):
     for mode, picture_of_mode in modes.items():
         name = mode.replace(";", "")
         for compression in ("raw", "tiff_deflate", "tiff_adobe_deflate", "tiff_lzw", "packbits",
-                            "jpeg", "group4", "group3"):
+                            "zstd", "lzma", "webp", "jpeg", "group4", "group3"):
             if compression.startswith("group") and mode != "1":
+                continue
+            if compression == "webp" and mode not in ("RGB", "RGBA"):
                 continue
             if compression == "jpeg" and mode not in ("L", "RGB", "CMYK", "YCbCr"):
                 continue
@@ -362,6 +366,32 @@ def write_odd_files(folder, image, alpha):
         basic(8, 3, 6, 6, extra=[(278, "H", [H]), (513, "I", [8]), (514, "I", [len(whole)])]),
         [whole])
     put("odd-old-jpeg-strip.tif", basic(8, 3, 6, 6, extra=[(278, "H", [H])]), [whole])
+    # JPEGInterchangeFormatLength as careless writers leave it: zero, past
+    # the end (the strip holds the whole stream), and covering the markers
+    # only (the strip holds the scan after them).
+    header = len(whole) - len(jpeg_segments(whole)[1]) - 2
+    for name, length in (("zero", 0), ("beyond", 10 ** 7)):
+        put(f"odd-old-jpeg-length-{name}.tif",
+            basic(8, 3, 6, 6, extra=[(278, "H", [H]), (513, "I", [8]), (514, "I", [length])]),
+            [whole])
+    put("odd-old-jpeg-length-short.tif",
+        basic(8, 3, 6, 6, extra=[(278, "H", [H]), (514, "I", [header])]), [whole[header:]],
+        tables=[(513, [whole[:header]])])
+    # Several strips, each a restart interval of one MCU row stored without
+    # its marker: the markers under JPEGInterchangeFormat after the image
+    # data, or in the first strip.
+    ppm = io.BytesIO()
+    image.save(ppm, "PPM")
+    restarting = subprocess.run(["cjpeg", "-quality", "95", "-sample", "2x2", "-restart", "1"],
+                                input=ppm.getvalue(), capture_output=True, check=True).stdout
+    markers = len(restarting) - len(jpeg_segments(restarting)[1]) - 2
+    intervals = re.split(rb"\xff[\xd0-\xd7]", restarting[markers:-2])
+    put("odd-old-jpeg-several-strips.tif",
+        basic(8, 3, 6, 6, extra=[(278, "H", [16]), (514, "I", [markers])]), intervals,
+        tables=[(513, [restarting[:markers]])], gap=3)
+    put("odd-old-jpeg-several-strips-untagged.tif", basic(8, 3, 6, 6, extra=[(278, "H", [16])]),
+        [restarting[:markers] + intervals[0]] + intervals[1:-1] + [intervals[-1] + b"\xff\xd9"],
+        gap=3)
     # Old-style JPEG with its tables in tags and bare scan data in strips
     # and tiles (each block a scan of its own), color and gray; and one
     # with neither tables nor a stream.

@@ -49,10 +49,12 @@ const char* ColorModelName(TColorModel model) {
 
 const char* CompressionKindName(TCompressionKind kind) {
     static const char* const kNames[] = {
-        "ckUnknown",     "ckNone",     "ckRunLength", "ckPackBits", "ckLZW",           "ckFax3",
-        "ckFaxMH",       "ckFax4",     "ckFaxMHWord", "ckDeflate",  "ckJPEG",          "ckOldJPEG",
-        "ckThunderScan", "ckNeXT",     "ckIT8CTPad",  "ckIT8LW",    "ckIT8MP",         "ckIT8BL",
-        "ckPixarFilm",   "ckPixarLog", "ckKodakDCS",  "ckJBIG",     "ckPhotoCDHuffman"};
+        "ckUnknown",  "ckNone",    "ckRunLength",      "ckPackBits",  "ckLZW",
+        "ckFax3",     "ckFaxMH",   "ckFax4",           "ckFaxMHWord", "ckDeflate",
+        "ckJPEG",     "ckOldJPEG", "ckThunderScan",    "ckNeXT",      "ckIT8CTPad",
+        "ckIT8LW",    "ckIT8MP",   "ckIT8BL",          "ckPixarFilm", "ckPixarLog",
+        "ckKodakDCS", "ckJBIG",    "ckPhotoCDHuffman", "ckZSTD",      "ckLZMA",
+        "ckWebP"};
     return kind < std::size(kNames) ? kNames[kind] : "?";
 }
 
