@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "app/sheet/SheetFont.h"
+#include "app/sheet/TextFitting.h"
 
 namespace corvala {
 
@@ -59,10 +60,23 @@ void TCanvasText::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
     canvas_.drawText(QPoint(x, y + metrics.ascent()), text);
 }
 
-void TCanvasText::ShrinkToFit(const QString& text, std::int32_t maxWidth) {
-    while (height_ > 1 && TextWidth(text) > maxWidth) {
+void TCanvasText::ShrinkToFit(const QString& text, std::int32_t maxWidth,
+                              std::int32_t floorHeight) {
+    const std::int32_t floor = std::max<std::int32_t>(floorHeight, 1);
+    while (height_ > floor && TextWidth(text) > maxWidth) {
         SetHeight(height_ - 1);
     }
+}
+
+QString TCanvasText::FitFileName(const QString& name, std::int32_t maxWidth,
+                                 std::int32_t floorHeight) {
+    ShrinkToFit(name, maxWidth, floorHeight);
+    return ElideFileName(name, maxWidth, [this](const QString& s) { return TextWidth(s); });
+}
+
+QString TCanvasText::FitText(const QString& text, std::int32_t maxWidth, std::int32_t floorHeight) {
+    ShrinkToFit(text, maxWidth, floorHeight);
+    return ElideEnd(text, maxWidth, [this](const QString& s) { return TextWidth(s); });
 }
 
 }  // namespace corvala

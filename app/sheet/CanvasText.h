@@ -27,8 +27,12 @@ class TCanvasText {
     void TextOut(std::int32_t x, std::int32_t y, const QString& text);
 
     // Lowers the height one pixel at a time until text is at most maxWidth
-    // wide, or the height is 1.
-    void ShrinkToFit(const QString& text, std::int32_t maxWidth);
+    // wide, or the height is floorHeight (never below 1).
+    void ShrinkToFit(const QString& text, std::int32_t maxWidth, std::int32_t floorHeight = 1);
+    // Shrinks text down to floorHeight, then shortens it (see TextFitting.h):
+    // file names in the middle, other text at its end. Returns what fits.
+    QString FitFileName(const QString& name, std::int32_t maxWidth, std::int32_t floorHeight);
+    QString FitText(const QString& text, std::int32_t maxWidth, std::int32_t floorHeight);
 
   private:
     int PixelSizeFor(std::int32_t height);

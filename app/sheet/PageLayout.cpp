@@ -66,6 +66,12 @@ std::int32_t TPageLayout::TitleLeft(std::int64_t page, bool facing, std::int32_t
     return SidesSwapped(page, facing) ? InnerWidth - SideGap - textWidth : SideGap;
 }
 
+std::int32_t TPageLayout::TitleMaxWidth(std::int32_t numberWidth) const {
+    // A gap of two side gaps between title and number.
+    const std::int32_t room = InnerWidth - 2 * SideGap;
+    return std::max<std::int32_t>(0, numberWidth > 0 ? room - numberWidth - 2 * SideGap : room);
+}
+
 std::int32_t TPageLayout::PageNumberLeft(std::int64_t page, bool facing,
                                          std::int32_t textWidth) const {
     return SidesSwapped(page, facing) ? SideGap : InnerWidth - textWidth - SideGap;

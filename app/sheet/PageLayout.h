@@ -49,6 +49,9 @@ struct TPageLayout {
     // Widest a heading or a caption may be before its font is shrunk.
     std::int32_t HeadingMaxWidth() const { return InnerWidth - 2 * SideGap; }
     std::int32_t CaptionMaxWidth() const { return ColumnWidth - SideGap; }
+    // Widest the title may be beside a page number this wide (0: none), so
+    // that the two never overlap.
+    std::int32_t TitleMaxWidth(std::int32_t numberWidth) const;
 
     // Title band. On even pages with facing pages the title and the page
     // number change sides.

@@ -11,6 +11,7 @@
 #include "app/sheet/CanvasText.h"
 #include "app/sheet/PageLayout.h"
 #include "app/sheet/Placeholder.h"
+#include "app/sheet/TextFitting.h"
 #include "app/sheet/ThumbnailCache.h"
 #include "app/sheet/ThumbnailLoader.h"
 #include "app/sheet/ThumbnailPipeline.h"
@@ -31,14 +32,25 @@ class TPagePainter {
           layout_(layout),
           text_(canvas, context.FontFamily),
           x0_(context.OriginX),
-          y0_(context.OriginY) {}
+          y0_(context.OriginY),
+          readableHeight_(ReadableLineHeight(canvas.device())) {}
 
     void DrawTitleBand(std::int64_t page) {
         if (layout_.TitleFontHeight < 1) {
             return;
         }
+        const QString number =
+            QStringLiteral("Page %1 of %2").arg(page).arg(context_.Pagination.PageCount);
+        std::int32_t numberWidth = 0;
+        if (context_.PrintPageNum) {
+            text_.SetHeight(layout_.NumberFontHeight);
+            numberWidth = text_.TextWidth(number);
+        }
+        // A long title gets smaller, down to twice the readable floor, then
+        // shorter: it never runs under the page number or off the page.
         text_.SetHeight(layout_.TitleFontHeight);
-        const QString& title = context_.Title;
+        const QString title = text_.FitText(context_.Title, layout_.TitleMaxWidth(numberWidth),
+                                            std::min(layout_.TitleFontHeight, 2 * readableHeight_));
         const std::int32_t titleWidth = text_.TextWidth(title);
         if (titleWidth > 0) {
             Text(layout_.TitleLeft(page, context_.PrintFacing, titleWidth), layout_.TitleTop(),
@@ -46,9 +58,7 @@ class TPagePainter {
         }
         if (context_.PrintPageNum) {
             text_.SetHeight(layout_.NumberFontHeight);
-            const QString number =
-                QStringLiteral("Page %1 of %2").arg(page).arg(context_.Pagination.PageCount);
-            Text(layout_.PageNumberLeft(page, context_.PrintFacing, text_.TextWidth(number)),
+            Text(layout_.PageNumberLeft(page, context_.PrintFacing, numberWidth),
                  layout_.TitleTop(), number);
         }
     }
@@ -58,18 +68,22 @@ class TPagePainter {
             return;
         }
         text_.SetHeight(layout_.NumberFontHeight);
-        text_.ShrinkToFit(folder, layout_.HeadingMaxWidth());
-        Text(layout_.HeadingLeft(), layout_.HeadingTop(rowPosition), folder);
+        const QString shown = text_.FitText(folder, layout_.HeadingMaxWidth(),
+                                            std::min(layout_.NumberFontHeight, readableHeight_));
+        Text(layout_.HeadingLeft(), layout_.HeadingTop(rowPosition), shown);
     }
 
     void DrawCaption(const QString& name, double rowPosition, int column) {
         if (layout_.CaptionFontHeight < 1) {
             return;
         }
+        // Names shrink down to a readable size, then are shortened in the
+        // middle; the layout's own size is the floor where it is smaller.
         text_.SetHeight(layout_.CaptionFontHeight);
-        text_.ShrinkToFit(name, layout_.CaptionMaxWidth());
-        Text(layout_.CaptionLeft(column, text_.TextWidth(name)), layout_.CaptionTop(rowPosition),
-             name);
+        const QString shown = text_.FitFileName(
+            name, layout_.CaptionMaxWidth(), std::min(layout_.CaptionFontHeight, readableHeight_));
+        Text(layout_.CaptionLeft(column, text_.TextWidth(shown)), layout_.CaptionTop(rowPosition),
+             shown);
     }
 
     // Draws a rendered image into the reused off-screen bitmap at its fit
@@ -102,6 +116,7 @@ class TPagePainter {
     TCanvasText text_;
     std::int32_t x0_;
     std::int32_t y0_;
+    std::int32_t readableHeight_;
 };
 
 QString FullPath(const QString& root, const QString& entry) {

@@ -1,5 +1,6 @@
 // A folder of everything that can go wrong: every image extension holding
-// random bytes, empty files, truncated pictures, odd names (spaces, quotes,
+// random bytes, empty files, truncated and bit-flipped pictures of every
+// format, pictures that claim to be huge, odd names (spaces, quotes,
 // bytes that are not UTF-8, 250 characters), a symbolic link loop, a
 // dangling link, a file and a folder nobody may read, a file deleted between
 // the build and the drawing, and ten thousand small pictures in one folder.
@@ -43,8 +44,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kExtensions[] = {".jpg", ".JPEG", ".png", ".tif", ".TIFF",
-                                   ".psd", ".pdd",  ".bmp", ".dib", ".rle"};
+const char* const kExtensions[] = {
+    ".jpg",  ".JPEG", ".png",  ".tif", ".TIFF", ".psd", ".pdd", ".bmp", ".dib", ".rle", ".heic",
+    ".HEIF", ".avif", ".webp", ".jxl", ".gif",  ".dng", ".CR2", ".nef", ".cr3", ".arw", ".raf"};
 
 // Writes the bytes under a name given as raw bytes (not necessarily UTF-8).
 void WriteRaw(const std::string& Path, const std::string& Bytes) {
@@ -125,16 +127,42 @@ void MakeHostileFolder(const std::string& Root) {
         WriteRaw(Root + "/latin\xE9\xFF" + extension, noise(500));
     }
     WriteRaw(Root + "/" + std::string(246, 'n') + ".png", noise(64));
-    // Truncated real pictures of each format the shared test images have.
+    // Truncated and bit-flipped real pictures of each format the shared
+    // test images have.
     const std::string testdata = CORVALA_TESTDATA_DIR;
-    for (const char* name : {"pngsuite/basn2c08.png", "tiff/jello.tif", "psd/gray1.psd",
-                             "jpeg/testorig.jpg", "tiff/quad-jpeg.tif", "tiff/fax2d.tif"}) {
+    for (const char* name :
+         {"pngsuite/basn2c08.png", "tiff/jello.tif", "psd/gray1.psd", "jpeg/testorig.jpg",
+          "tiff/quad-jpeg.tif", "tiff/fax2d.tif",
+          "modern/heic/strukturag-libheif/examples/example.heic",
+          "modern/avif/pillow/Tests/images/avif/transparency.avif",
+          "modern/webp/image-rs-image/tests/images/webp/extended_images/lossy_alpha.webp",
+          "modern/jxl/libjxl-conformance/testcases/grayscale/input.jxl",
+          "modern/gif/image-rs-image/tests/images/gif/simple/sample_1.gif",
+          "modern/raw/tinydng/colorchart.dng"}) {
         const std::string bytes = ReadRaw(testdata + "/" + name);
         if (!bytes.empty()) {
             const std::string base = fs::path(name).filename().string();
             WriteRaw(Root + "/half-" + base, bytes.substr(0, bytes.size() / 2));
             WriteRaw(Root + "/tiny-" + base, bytes.substr(0, 40));
+            std::string flipped = bytes;
+            for (std::size_t at = flipped.size() / 3; at < flipped.size(); at += 97) {
+                flipped[at] = char(flipped[at] ^ (1 << (at % 8)));
+            }
+            WriteRaw(Root + "/flipped-" + base, flipped);
         }
+    }
+    // Pictures that claim to be huge: an AVIF whose size box says
+    // 17000 x 17000, and a real 200-megapixel HEIC.
+    std::string avif = ReadRaw(testdata + "/modern/avif/pillow/Tests/images/avif/rot0mir1.avif");
+    if (const std::size_t ispe = avif.find("ispe"); ispe != std::string::npos) {
+        const std::string huge("\0\0\x42\x68\0\0\x42\x68", 8);  // 17000 twice
+        avif.replace(ispe + 8, 8, huge);
+        WriteRaw(Root + "/huge.avif", avif);
+    }
+    const std::string big = ReadRaw(
+        testdata + "/modern/heic/bigcat88-pillow_heif/tests/images/heif_special/200MP.heic");
+    if (!big.empty()) {
+        WriteRaw(Root + "/200MP.heic", big);
     }
     WriteRaw(Root + "/doomed.png", noise(200));
     fs::create_directory_symlink("..", Root + "/sub dir/loop");
@@ -197,7 +225,8 @@ QString PdfText(const QString& Pdf) {
     options.Folder = QString::fromStdString(Root);
     options.OutputFile = Pdf;
     options.Rows = 30;
-    options.Columns = 30;
+    // Columns wide enough for the longest name at the rows' small type.
+    options.Columns = 10;
     QString errors;
     QTextStream err(&errors);
     _exit(RunBatchPrint(options, err) == 0 ? 0 : 5);
@@ -229,8 +258,10 @@ TEST(HostileFolderDeathTest, BuildsDrawsAndPrintsWithoutChangingAFile) {
 
     EXPECT_EQ(ReadRaw(pdf.toStdString()).substr(0, 5), "%PDF-");
     const QString text = PdfText(pdf);
-    for (const char* caption : {"locked.png", "random.jpg", "empty.psd", "half-testorig.jpg",
-                                "tiny-jello.tif", "img00000.png", "img09999.png"}) {
+    for (const char* caption :
+         {"locked.png", "random.jpg", "empty.psd", "half-testorig.jpg", "tiny-jello.tif",
+          "img00000.png", "img09999.png", "random.heic", "flipped-example.heic", "huge.avif",
+          "200MP.heic", "half-colorchart.dng", "flipped-sample_1.gif", "empty.jxl"}) {
         EXPECT_TRUE(text.contains(QLatin1String(caption))) << caption;
     }
     EXPECT_FALSE(text.contains(QStringLiteral("hidden.jpg")));

@@ -211,6 +211,51 @@ TEST_F(PageRendererTest, UnreadableFilesShowWhyInTheirCellsAndAreReported) {
     }
 }
 
+TEST_F(PageRendererTest, TitlesNeverRunUnderThePageNumberOrOffThePage) {
+    // Pages of every common paper in both orientations, 1000 pixels wide.
+    const struct {
+        const char* paper;
+        double heightToWidth;
+    } papers[] = {{"A4", 297.0 / 210},  {"A4 landscape", 210.0 / 297},
+                  {"Letter", 11 / 8.5}, {"Letter landscape", 8.5 / 11},
+                  {"Legal", 14 / 8.5},  {"A5", 210.0 / 148}};
+    const char* titles[] = {
+        "Corvala test pictures",
+        "A title of seventy characters that no page of any paper can hold whole",
+    };
+    for (const auto& paper : papers) {
+        for (const char* title : titles) {
+            SCOPED_TRACE(std::string(paper.paper) + ": " + title);
+            TPageContext context = Context(QStringList(), 8, 5);
+            context.PageRect = {0, 0, 1000, int(1000 * paper.heightToWidth)};
+            context.Pagination.PageCount = 10;
+            context.Title = QString::fromUtf8(title);
+            const TPageLayout g = ComputePageLayout(context.PageRect, 8, 5);
+            const QRect band(0, 0, 1000, g.Margin + g.TopGap + g.TitleFontHeight);
+            const auto draw = [&](const TPageContext& c) {
+                QImage image(c.PageRect.Width(), c.PageRect.Height(), QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                TPageContext drawn = c;
+                DrawPage(painter, drawn, 1, progress_);
+                return image;
+            };
+            TPageContext numberOnly = context;
+            numberOnly.Title.clear();
+            const Box number = Ink(draw(numberOnly), band);
+            ASSERT_FALSE(number.Empty());
+            const QImage page = draw(context);
+            const Box titleInk = Ink(page, QRect(0, 0, number.left, band.height()));
+            ASSERT_FALSE(titleInk.Empty());
+            // A clear gap before the number, and the title inside the page.
+            EXPECT_LT(titleInk.right + g.SideGap, number.left);
+            EXPECT_GE(titleInk.left, g.Margin);
+            EXPECT_GE(Ink(page, band).right, number.right);
+            EXPECT_EQ(Ink(page, band).right, number.right);
+        }
+    }
+}
+
 TEST_F(PageRendererTest, BitmapsAndGreyJpegsAreDrawn) {
     struct Case {
         const char* file;

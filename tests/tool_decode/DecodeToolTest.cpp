@@ -243,8 +243,10 @@ TEST_F(DecodeToolTest, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(out.str(), c.expected) << ::testing::PrintToString(c.args);
         EXPECT_EQ(err.str(), "") << ::testing::PrintToString(c.args);
     }
-    EXPECT_NE(std::string(kDecodeUsage).find("usage: corvala-decode [--reader KIND] FILE OUT.pam"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(kDecodeUsage)
+            .find("usage: corvala-decode [--reader KIND] [--no-colour-management] FILE OUT.pam"),
+        std::string::npos);
 }
 
 // The built program: exit codes and messages as a shell sees them.
