@@ -22,6 +22,9 @@ std::string FormatMessage(std::string_view Template, std::initializer_list<std::
 const char kFormatNameTIFF[] = "TIF/TIFF";
 const char kFormatNamePNG[] = "PNG";
 const char kFormatNamePSD[] = "PSD or PDD";
+const char kFormatNameWebP[] = "WebP";
+const char kFormatNameGIF[] = "GIF";
+const char kFormatNameCameraRaw[] = "camera raw";
 
 const char kMsgPreparing[] = "Preparing...";
 const char kMsgTransfering[] = "Transfering...";

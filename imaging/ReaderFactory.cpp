@@ -7,9 +7,12 @@
 #include <map>
 
 #include "framework/JPEGImage.h"
+#include "imaging/formats/CameraRawGraphic.h"
+#include "imaging/formats/GIFGraphic.h"
 #include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"
+#include "imaging/formats/WebPGraphic.h"
 
 namespace corvala {
 
@@ -191,6 +194,12 @@ std::unique_ptr<TGraphic> CreateReader(TReaderKind kind) {
             return std::make_unique<TTIFFGraphic>();
         case TReaderKind::PNG:
             return std::make_unique<TPNGGraphic>();
+        case TReaderKind::WebP:
+            return std::make_unique<TWebPGraphic>();
+        case TReaderKind::GIF:
+            return std::make_unique<TGIFGraphic>();
+        case TReaderKind::CameraRaw:
+            return std::make_unique<TCameraRawGraphic>();
         default:
             break;
     }

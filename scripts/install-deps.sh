@@ -13,6 +13,8 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libcups2-dev
   libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
+  # WebP, GIF and camera raw files
+  libwebp-dev libgif-dev libraw-dev
   # text on the pages where no other font is installed
   fonts-dejavu-core
 )
@@ -20,6 +22,8 @@ test_packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
   poppler-utils imagemagick libtiff-tools python3-pil libjpeg-turbo-progs
+  # reference decoders: dwebp, dcraw_emu
+  webp libraw-bin
   qt6-image-formats-plugins desktop-file-utils
   # the tests' own print server: a private CUPS scheduler with a PDF printer
   cups printer-driver-cups-pdf util-linux
