@@ -10,11 +10,16 @@
 #include "framework/JPEGImage.h"
 #include "framework/Stream.h"
 #include "imaging/formats/CameraRawFlip.h"
+#include "imaging/formats/CameraRawStream.h"
 #include "imaging/formats/StreamBytes.h"
 
 namespace corvala {
 
 namespace {
+
+// Reads beyond the end of the file of more than this mean that its image
+// data is missing; decoders of whole files may look a little ahead.
+constexpr std::uint64_t kMissingBytesTolerance = 65536;
 
 // A preview whose proportions differ from the raw picture's by more than
 // this shows another crop (or another layout, as Fuji's turned sensors)
@@ -34,6 +39,24 @@ void IgnoreMemoryError(void* /*Reader*/, const char* /*File*/, const char* /*Whe
 
 [[noreturn]] void RaiseDamaged() {
     RaiseLoadError("Cannot load image. The camera raw data is damaged or missing.");
+}
+
+// Some decoders give up on missing data without a word and leave every
+// sample zero; a sensor's read-out is never all zero, if only for its noise.
+bool HasOnlyZeroSamples(const libraw_data_t& Raw) {
+    const libraw_rawdata_t& data = Raw.rawdata;
+    const libraw_image_sizes_t& sizes = Raw.sizes;
+    if (data.raw_image == nullptr || sizes.raw_pitch < sizes.raw_width * sizeof(ushort)) {
+        return false;
+    }
+    const std::size_t pitch = sizes.raw_pitch / sizeof(ushort);
+    for (std::size_t row = 0; row < sizes.raw_height; ++row) {
+        const ushort* samples = data.raw_image + row * pitch;
+        if (std::any_of(samples, samples + sizes.raw_width, [](ushort v) { return v != 0; })) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -65,6 +88,7 @@ bool TCameraRawGraphic::RecognizesStream(TStream& Stream) {
     } catch (const Exception&) {
     }
     raw_.reset();
+    stream_.reset();
     data_ = {};
     Stream.SetPosition(start);
     return recognized;
@@ -74,6 +98,7 @@ bool TCameraRawGraphic::ReadProperties(TStream& Stream, std::int32_t /*ImageInde
     ResetProperties();
     shooting_ = TShootingInfo{};
     raw_.reset();
+    stream_.reset();
     data_ = ReadStreamRemainder(Stream, kFormatNameCameraRaw);
     OpenRaw();
     const libraw_image_sizes_t& sizes = raw_->imgdata.sizes;
@@ -110,7 +135,8 @@ void TCameraRawGraphic::OpenRaw() {
     params.max_raw_memory_mb = unsigned(std::max<std::int64_t>(1, kMaxPixelBytes >> 20));
     // The flip is applied here, to the preview and the development alike.
     params.user_flip = 0;
-    Check(raw_->open_buffer(data_.data(), data_.size()));
+    stream_ = std::make_unique<TCameraRawStream>(data_.data(), data_.size());
+    Check(raw_->open_datastream(stream_.get()));
     flip_ = raw_->imgdata.sizes.flip;
 }
 
@@ -154,6 +180,7 @@ void TCameraRawGraphic::ReadFromStream(TStream& Stream) {
         }
     }
     raw_.reset();
+    stream_.reset();
     data_ = {};
     guard.Finish();
 }
@@ -277,8 +304,10 @@ void TCameraRawGraphic::Develop(bool HalfSize) {
     // bounded by the picture's size: refused here before any is made.
     CheckSize(pf32bit, sizes.raw_width, sizes.raw_height);
     CheckSize(pf32bit, sizes.width, sizes.height);
+    stream_->ResetMissingBytes();
     Check(raw_->unpack());
-    if (dataErrors_ > 0) {
+    if (dataErrors_ > 0 || stream_->MissingBytes() > kMissingBytesTolerance ||
+        HasOnlyZeroSamples(raw_->imgdata)) {
         RaiseDamaged();
     }
     Check(raw_->dcraw_process());

@@ -11,6 +11,10 @@
 class LibRaw;
 
 namespace corvala {
+class TCameraRawStream;
+}
+
+namespace corvala {
 
 // What the camera recorded about the shot, as LibRaw reads it.
 struct TShootingInfo {
@@ -46,6 +50,9 @@ class TCameraRawGraphic : public TImageGraphic {
     const char* FormatName() const override;
 
     const TShootingInfo& ShootingInfo() const { return shooting_; }
+    TCameraRawGraphic(const TCameraRawGraphic&) = delete;
+    TCameraRawGraphic& operator=(const TCameraRawGraphic&) = delete;
+
     // Whether the last load handed over the embedded preview.
     bool LoadedPreview() const { return loadedPreview_; }
 
@@ -67,6 +74,8 @@ class TCameraRawGraphic : public TImageGraphic {
     static void CountDataError(void* Reader, const char* File, int Offset);
 
     std::vector<std::uint8_t> data_;
+    // LibRaw reads data_ through stream_: both outlive raw_.
+    std::unique_ptr<TCameraRawStream> stream_;
     std::unique_ptr<LibRaw> raw_;
     int flip_ = 0;
     int dataErrors_ = 0;
