@@ -17,9 +17,9 @@ namespace corvala {
 
 namespace {
 
-// Reads beyond the end of the file of more than this mean that its image
-// data is missing; decoders of whole files may look a little ahead.
-constexpr std::uint64_t kMissingBytesTolerance = 65536;
+// The densest packing of raw samples: lossless JPEG spends a bit on each
+// sample at the least, lossy JPEG a few on each block of 64.
+constexpr std::uint64_t kPixelsPerByteAtMost = 1024;
 
 // A preview whose proportions differ from the raw picture's by more than
 // this shows another crop (or another layout, as Fuji's turned sensors)
@@ -32,6 +32,18 @@ struct TProcessedImageDeleter {
 
 void IgnoreMemoryError(void* /*Reader*/, const char* /*File*/, const char* /*Where*/) {}
 
+// Runs a LibRaw call; LibRaw turns the errors raised inside it, our
+// stream's among them, into its error codes, and this does the same for any
+// that it lets through.
+template <class TCall>
+int Guarded(TCall Call) {
+    try {
+        return Call();
+    } catch (const LibRaw_exceptions&) {
+        return LIBRAW_IO_ERROR;
+    }
+}
+
 [[noreturn]] void RaiseUnsupported() {
     throw EUnsupportedGraphic("Cannot load image. LibRaw does not read this camera's raw files.",
                               "camera raw format");
@@ -39,24 +51,6 @@ void IgnoreMemoryError(void* /*Reader*/, const char* /*File*/, const char* /*Whe
 
 [[noreturn]] void RaiseDamaged() {
     RaiseLoadError("Cannot load image. The camera raw data is damaged or missing.");
-}
-
-// Some decoders give up on missing data without a word and leave every
-// sample zero; a sensor's read-out is never all zero, if only for its noise.
-bool HasOnlyZeroSamples(const libraw_data_t& Raw) {
-    const libraw_rawdata_t& data = Raw.rawdata;
-    const libraw_image_sizes_t& sizes = Raw.sizes;
-    if (data.raw_image == nullptr || sizes.raw_pitch < sizes.raw_width * sizeof(ushort)) {
-        return false;
-    }
-    const std::size_t pitch = sizes.raw_pitch / sizeof(ushort);
-    for (std::size_t row = 0; row < sizes.raw_height; ++row) {
-        const ushort* samples = data.raw_image + row * pitch;
-        if (std::any_of(samples, samples + sizes.raw_width, [](ushort v) { return v != 0; })) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -136,7 +130,7 @@ void TCameraRawGraphic::OpenRaw() {
     // The flip is applied here, to the preview and the development alike.
     params.user_flip = 0;
     stream_ = std::make_unique<TCameraRawStream>(data_.data(), data_.size());
-    Check(raw_->open_datastream(stream_.get()));
+    Check(Guarded([&] { return raw_->open_datastream(stream_.get()); }));
     flip_ = raw_->imgdata.sizes.flip;
 }
 
@@ -186,7 +180,8 @@ void TCameraRawGraphic::ReadFromStream(TStream& Stream) {
 }
 
 std::unique_ptr<TCameraRawGraphic::TPreview> TCameraRawGraphic::UnpackPreview() {
-    const int code = raw_->unpack_thumb();
+    stream_->ResetMissingBytes();
+    const int code = Guarded([&] { return raw_->unpack_thumb(); });
     const int errors = dataErrors_;
     dataErrors_ = 0;
     if (code != LIBRAW_SUCCESS || errors > 0) {
@@ -305,12 +300,16 @@ void TCameraRawGraphic::Develop(bool HalfSize) {
     CheckSize(pf32bit, sizes.raw_width, sizes.raw_height);
     CheckSize(pf32bit, sizes.width, sizes.height);
     stream_->ResetMissingBytes();
-    Check(raw_->unpack());
-    if (dataErrors_ > 0 || stream_->MissingBytes() > kMissingBytesTolerance ||
-        HasOnlyZeroSamples(raw_->imgdata)) {
+    Check(Guarded([&] { return raw_->unpack(); }));
+    // Decoders that meet missing data without a word leave LibRaw's
+    // buffers as they were allocated: such a development shows nothing.
+    // No compression packs a sensor's read-out into fewer bytes than this.
+    const std::uint64_t pixels = std::uint64_t(sizes.raw_width) * sizes.raw_height;
+    if (dataErrors_ > 0 || stream_->ReadsBeyondEnd() > 0 ||
+        stream_->DeliveredBytes() < pixels / kPixelsPerByteAtMost) {
         RaiseDamaged();
     }
-    Check(raw_->dcraw_process());
+    Check(Guarded([&] { return raw_->dcraw_process(); }));
     if (dataErrors_ > 0) {
         RaiseDamaged();
     }

@@ -1,5 +1,7 @@
 #include "imaging/formats/CameraRawStream.h"
 
+#include <libraw/libraw_const.h>
+
 namespace corvala {
 
 int TCameraRawStream::read(void* Buffer, size_t ItemSize, size_t Count) {
@@ -7,8 +9,12 @@ int TCameraRawStream::read(void* Buffer, size_t ItemSize, size_t Count) {
     const int items = LibRaw_buffer_datastream::read(Buffer, ItemSize, Count);
     const std::uint64_t wanted = std::uint64_t(ItemSize) * Count;
     const std::uint64_t got = std::uint64_t(tell() - before);
+    delivered_ += got;
     if (got < wanted) {
-        missing_ += wanted - got;
+        if (got == 0) {
+            ++readsBeyondEnd_;
+        }
+        CountMissing(wanted - got);
     }
     return items;
 }
@@ -16,9 +22,26 @@ int TCameraRawStream::read(void* Buffer, size_t ItemSize, size_t Count) {
 int TCameraRawStream::get_char() {
     const int c = LibRaw_buffer_datastream::get_char();
     if (c < 0) {
-        ++missing_;
+        CountMissing(1);
+    } else {
+        ++delivered_;
     }
     return c;
+}
+
+int TCameraRawStream::jpeg_src(void* JpegDecompressor) {
+    const INT64 position = tell();
+    if (position < size()) {
+        delivered_ += std::uint64_t(size() - position);
+    }
+    return LibRaw_buffer_datastream::jpeg_src(JpegDecompressor);
+}
+
+void TCameraRawStream::CountMissing(std::uint64_t Bytes) {
+    missing_ += Bytes;
+    if (missing_ > kMissingLimit) {
+        throw LIBRAW_EXCEPTION_IO_EOF;
+    }
 }
 
 }  // namespace corvala
