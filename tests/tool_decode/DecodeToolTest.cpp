@@ -51,7 +51,7 @@ TEST(DecodeArgumentsTest, UsageErrorsAreRecognised) {
         {{"a.png", "--info"}, true},
         {{"--info", "a.png", "b.pam"}, false},
         {{"--reader", "tiff", "a.dat", "b.pam"}, true},
-        {{"--reader", "gif", "a.dat", "b.pam"}, false},
+        {{"--reader", "xcf", "a.dat", "b.pam"}, false},
         {{"a.dat", "b.pam", "--reader"}, false},
         {{"--verbose", "a.png", "b.pam"}, false},
     };
@@ -220,7 +220,7 @@ TEST_F(DecodeToolTest, FailuresAreOneLineWithTheErrorClass) {
 }
 
 TEST_F(DecodeToolTest, UsageErrorsPrintTheUsage) {
-    EXPECT_EQ(Run({"--reader", "gif", "a", "b"}), kExitUsage);
+    EXPECT_EQ(Run({"--reader", "xcf", "a", "b"}), kExitUsage);
     EXPECT_NE(err.str().find("usage: corvala-decode"), std::string::npos);
     EXPECT_EQ(out.str(), "");
 }
