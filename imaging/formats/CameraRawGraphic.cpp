@@ -130,7 +130,10 @@ void TCameraRawGraphic::OpenRaw() {
     // The flip is applied here, to the preview and the development alike.
     params.user_flip = 0;
     stream_ = std::make_unique<TCameraRawStream>(data_.data(), data_.size());
-    Check(Guarded([&] { return raw_->open_datastream(stream_.get()); }));
+    stream_->SetIdentifying(true);
+    const int opened = Guarded([&] { return raw_->open_datastream(stream_.get()); });
+    stream_->SetIdentifying(false);
+    Check(opened);
     flip_ = raw_->imgdata.sizes.flip;
 }
 

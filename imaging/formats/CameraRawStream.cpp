@@ -2,6 +2,8 @@
 
 #include <libraw/libraw_const.h>
 
+#include <cstdio>
+
 namespace corvala {
 
 int TCameraRawStream::read(void* Buffer, size_t ItemSize, size_t Count) {
@@ -17,6 +19,16 @@ int TCameraRawStream::read(void* Buffer, size_t ItemSize, size_t Count) {
         CountMissing(wanted - got);
     }
     return items;
+}
+
+int TCameraRawStream::seek(INT64 Offset, int Whence) {
+    if (identifying_) {
+        const INT64 base = Whence == SEEK_CUR ? tell() : Whence == SEEK_END ? size() : 0;
+        if (Offset > size() - base) {
+            throw LIBRAW_EXCEPTION_IO_EOF;
+        }
+    }
+    return LibRaw_buffer_datastream::seek(Offset, Whence);
 }
 
 int TCameraRawStream::get_char() {

@@ -21,6 +21,11 @@ class TCameraRawStream : public LibRaw_buffer_datastream {
     TCameraRawStream(std::uint8_t* Data, std::size_t Size) : LibRaw_buffer_datastream(Data, Size) {}
 
     int read(void* Buffer, size_t ItemSize, size_t Count) override;
+    // While the file is identified, a seek beyond its end raises the
+    // end-of-file error too: headers never point there in a whole file, and
+    // LibRaw 0.20 overruns its camera names on some files that do.
+    int seek(INT64 Offset, int Whence) override;
+    void SetIdentifying(bool On) { identifying_ = On; }
     int get_char() override;
     // libjpeg reads the rest of the buffer straight from memory.
     int jpeg_src(void* JpegDecompressor) override;
@@ -43,6 +48,7 @@ class TCameraRawStream : public LibRaw_buffer_datastream {
     std::uint64_t missing_ = 0;
     int readsBeyondEnd_ = 0;
     std::uint64_t delivered_ = 0;
+    bool identifying_ = false;
 };
 
 }  // namespace corvala
