@@ -7,6 +7,7 @@
 namespace corvala {
 
 int TCameraRawStream::read(void* Buffer, size_t ItemSize, size_t Count) {
+    CountOperation();
     const INT64 before = tell();
     const int items = LibRaw_buffer_datastream::read(Buffer, ItemSize, Count);
     const std::uint64_t wanted = std::uint64_t(ItemSize) * Count;
@@ -22,6 +23,7 @@ int TCameraRawStream::read(void* Buffer, size_t ItemSize, size_t Count) {
 }
 
 int TCameraRawStream::seek(INT64 Offset, int Whence) {
+    CountOperation();
     if (identifying_) {
         const INT64 base = Whence == SEEK_CUR ? tell() : Whence == SEEK_END ? size() : 0;
         if (Offset > size() - base) {
@@ -32,6 +34,7 @@ int TCameraRawStream::seek(INT64 Offset, int Whence) {
 }
 
 int TCameraRawStream::get_char() {
+    CountOperation();
     const int c = LibRaw_buffer_datastream::get_char();
     if (c < 0) {
         CountMissing(1);
@@ -47,6 +50,12 @@ int TCameraRawStream::jpeg_src(void* JpegDecompressor) {
         delivered_ += std::uint64_t(size() - position);
     }
     return LibRaw_buffer_datastream::jpeg_src(JpegDecompressor);
+}
+
+void TCameraRawStream::CountOperation() {
+    if (identifying_ && ++operations_ > 1'000'000 + 2 * std::uint64_t(size())) {
+        throw LIBRAW_EXCEPTION_IO_EOF;
+    }
 }
 
 void TCameraRawStream::CountMissing(std::uint64_t Bytes) {

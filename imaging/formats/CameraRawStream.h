@@ -23,9 +23,15 @@ class TCameraRawStream : public LibRaw_buffer_datastream {
     int read(void* Buffer, size_t ItemSize, size_t Count) override;
     // While the file is identified, a seek beyond its end raises the
     // end-of-file error too: headers never point there in a whole file, and
-    // LibRaw 0.20 overruns its camera names on some files that do.
+    // LibRaw 0.20 overruns its camera names on some files that do. So does
+    // reading or seeking more than a million times and twice per byte of the
+    // file: identifying a file looks at its headers, while some of LibRaw's
+    // parsers loop without end over boxes that contain themselves.
     int seek(INT64 Offset, int Whence) override;
-    void SetIdentifying(bool On) { identifying_ = On; }
+    void SetIdentifying(bool On) {
+        identifying_ = On;
+        operations_ = 0;
+    }
     int get_char() override;
     // libjpeg reads the rest of the buffer straight from memory.
     int jpeg_src(void* JpegDecompressor) override;
@@ -44,11 +50,13 @@ class TCameraRawStream : public LibRaw_buffer_datastream {
 
   private:
     void CountMissing(std::uint64_t Bytes);
+    void CountOperation();
 
     std::uint64_t missing_ = 0;
     int readsBeyondEnd_ = 0;
     std::uint64_t delivered_ = 0;
     bool identifying_ = false;
+    std::uint64_t operations_ = 0;
 };
 
 }  // namespace corvala
