@@ -24,6 +24,9 @@ const char kFormatNamePNG[] = "PNG";
 const char kFormatNamePSD[] = "PSD or PDD";
 const char kFormatNameHEIF[] = "HEIF";
 const char kFormatNameJXL[] = "JPEG XL";
+const char kFormatNameWebP[] = "WebP";
+const char kFormatNameGIF[] = "GIF";
+const char kFormatNameCameraRaw[] = "camera raw";
 
 const char kMsgPreparing[] = "Preparing...";
 const char kMsgTransfering[] = "Transfering...";

@@ -15,11 +15,14 @@ namespace corvala {
 std::string FormatMessage(std::string_view Template, std::initializer_list<std::string_view> Args);
 
 // Format names that the readers put into the "%s" of their templates.
-extern const char kFormatNameTIFF[];  // "TIF/TIFF"
-extern const char kFormatNamePNG[];   // "PNG"
-extern const char kFormatNamePSD[];   // "PSD or PDD"
-extern const char kFormatNameHEIF[];  // "HEIF"
-extern const char kFormatNameJXL[];   // "JPEG XL"
+extern const char kFormatNameTIFF[];       // "TIF/TIFF"
+extern const char kFormatNamePNG[];        // "PNG"
+extern const char kFormatNamePSD[];        // "PSD or PDD"
+extern const char kFormatNameHEIF[];       // "HEIF"
+extern const char kFormatNameJXL[];        // "JPEG XL"
+extern const char kFormatNameWebP[];       // "WebP"
+extern const char kFormatNameGIF[];        // "GIF"
+extern const char kFormatNameCameraRaw[];  // "camera raw"
 
 // Progress captions of a load.
 extern const char kMsgPreparing[];    // "Preparing..."

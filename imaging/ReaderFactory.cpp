@@ -10,9 +10,12 @@
 #include "imaging/ColourProfiles.h"
 #include "imaging/formats/HEIFGraphic.h"
 #include "imaging/formats/JXLGraphic.h"
+#include "imaging/formats/CameraRawGraphic.h"
+#include "imaging/formats/GIFGraphic.h"
 #include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"
+#include "imaging/formats/WebPGraphic.h"
 
 namespace corvala {
 
@@ -204,6 +207,12 @@ std::unique_ptr<TGraphic> CreateBareReader(TReaderKind kind) {
             return std::make_unique<THEIFGraphic>();
         case TReaderKind::JPEGXL:
             return std::make_unique<TJXLGraphic>();
+        case TReaderKind::WebP:
+            return std::make_unique<TWebPGraphic>();
+        case TReaderKind::GIF:
+            return std::make_unique<TGIFGraphic>();
+        case TReaderKind::CameraRaw:
+            return std::make_unique<TCameraRawGraphic>();
         default:
             break;
     }

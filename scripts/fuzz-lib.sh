@@ -63,6 +63,8 @@ fuzz_options() {  # target
   [ -f "$dict" ] && echo "-dict=$dict"
   case $target in
     tiff) echo -max_len=8192 ;;
+    # LibRaw parses and develops slowly: small inputs, more time for each.
+    raw) echo -max_len=65536 -timeout=30 ;;
   esac
 }
 

@@ -21,6 +21,8 @@ run_packages=(
   liblcms2-dev libgs-common
   # HEIC/AVIF and JPEG XL pictures
   libheif-dev libjxl-dev
+  # WebP, GIF and camera raw files
+  libgif-dev libraw-dev
   # text on the pages where no other font is installed
   fonts-dejavu-core
 )
@@ -36,6 +38,8 @@ test_packages=(
   poppler-utils imagemagick libtiff-tools python3-pil libjpeg-turbo-progs
   # reference decoders of HEIC/AVIF and JPEG XL
   libheif-examples libavif-bin libjxl-tools
+  # reference decoders: dwebp, dcraw_emu
+  webp libraw-bin
   qt6-image-formats-plugins desktop-file-utils
   # colour-profile fixtures and LittleCMS's own converters
   colord-data liblcms2-utils

@@ -20,12 +20,15 @@
 #include "fuzz/FuzzSupport.h"
 #include "imaging/codecs/CCITTDecoder.h"
 #include "imaging/codecs/LZWDecoder.h"
+#include "imaging/formats/CameraRawGraphic.h"
 #include "imaging/formats/ExifOrientation.h"
+#include "imaging/formats/GIFGraphic.h"
 #include "imaging/formats/HEIFGraphic.h"
 #include "imaging/formats/JXLGraphic.h"
 #include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"
+#include "imaging/formats/WebPGraphic.h"
 
 namespace corvala {
 namespace {
@@ -36,6 +39,19 @@ template <class TReader>
 void Load(TStream& Stream) {
     TReader reader;
     reader.LoadFromStream(Stream);
+}
+
+// Raw files load both ways: the preview (a box) and the development.
+void LoadCameraRaw(TStream& Stream) {
+    const std::int64_t start = Stream.Position();
+    try {
+        TCameraRawGraphic reader;
+        reader.SetMinimumDecodeSize(64, 64);
+        reader.LoadFromStream(Stream);
+    } catch (const Exception&) {
+    }
+    Stream.SetPosition(start);
+    Load<TCameraRawGraphic>(Stream);
 }
 
 void LoadAndDecodeJPEG(TStream& Stream) {
@@ -51,6 +67,7 @@ TEST(RegressionFiles, LoadOrFailCleanly) {
     } formats[] = {
         {"png", Load<TPNGGraphic>},  {"tiff", Load<TTIFFGraphic>}, {"psd", Load<TPSDGraphic>},
         {"jpeg", LoadAndDecodeJPEG}, {"heif", Load<THEIFGraphic>}, {"jxl", Load<TJXLGraphic>},
+        {"webp", Load<TWebPGraphic>}, {"gif", Load<TGIFGraphic>},   {"raw", LoadCameraRaw},
     };
     for (const auto& format : formats) {
         const fs::path folder =
