@@ -74,7 +74,7 @@ bool TWebPGraphic::ReadProperties(TStream& Stream, std::int32_t /*ImageIndex*/) 
     p.SampleCount = p.AlphaPresent ? 4 : 3;
     p.PixelBits = std::uint8_t(8 * p.SampleCount);
     p.FormatVersion = std::uint32_t(features.format);  // 0 mixed, 1 lossy, 2 lossless
-    ReadExifChunk();
+    ReadMetadataChunks();
     if (!exif_.empty()) {
         static constexpr std::uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
         const bool prefixed = exif_.size() >= sizeof kExifHeader &&
@@ -85,19 +85,28 @@ bool TWebPGraphic::ReadProperties(TStream& Stream, std::int32_t /*ImageIndex*/) 
     return true;
 }
 
-void TWebPGraphic::ReadExifChunk() {
+void TWebPGraphic::ReadMetadataChunks() {
     const WebPData whole{data_.data(), data_.size()};
-    // A file too damaged to demux has no Exif to offer; its decode fails
-    // on its own.
+    // A file too damaged to demux has no metadata to offer; its decode
+    // fails on its own.
     const std::unique_ptr<WebPDemuxer, TDemuxDeleter> demuxer(WebPDemux(&whole));
-    if (!demuxer || (WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG) == 0) {
+    if (!demuxer) {
         return;
     }
-    WebPChunkIterator chunk;
-    if (WebPDemuxGetChunk(demuxer.get(), "EXIF", 1, &chunk)) {
-        exif_.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+    const std::uint32_t flags = WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS);
+    const auto chunkBytes = [&demuxer](const char* fourcc, std::vector<std::uint8_t>& bytes) {
+        WebPChunkIterator chunk;
+        if (WebPDemuxGetChunk(demuxer.get(), fourcc, 1, &chunk)) {
+            bytes.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        }
+        WebPDemuxReleaseChunkIterator(&chunk);
+    };
+    if ((flags & EXIF_FLAG) != 0) {
+        chunkBytes("EXIF", exif_);
     }
-    WebPDemuxReleaseChunkIterator(&chunk);
+    if ((flags & ICCP_FLAG) != 0) {
+        chunkBytes("ICCP", Properties.ColourProfile);
+    }
 }
 
 void TWebPGraphic::ReadFromStream(TStream& Stream) {

@@ -30,7 +30,8 @@ class TWebPGraphic : public TImageGraphic {
     void ReadFromStream(TStream& Stream) override;
 
   private:
-    void ReadExifChunk();
+    // The EXIF chunk into exif_, the ICCP chunk into the properties.
+    void ReadMetadataChunks();
     void DecodeStill();
     void DecodeFirstFrame();
 

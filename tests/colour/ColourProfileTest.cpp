@@ -184,6 +184,32 @@ TEST_F(ColourProfileTest, PicturesInOtherSpacesComeOutInSRGB) {
     }
 }
 
+TEST_F(ColourProfileTest, HeifWebPAndJpegXLCarryTheirProfiles) {
+    // An Adobe RGB picture with its profile, losslessly in each format as
+    // the formats' own encoders write it.
+    const std::string png = Temp("adobe.png");
+    const std::string reference = Temp("adobe-ref.ppm");
+    ASSERT_TRUE(MakeFixture(kProfiles + "AdobeRGB1998.icc", png, reference));
+    const TRgbImage expected = ReadPpm(reference);
+    const struct {
+        const char* extension;
+        std::string encode;  // OUT is replaced by the file's path
+    } cases[] = {
+        {"heic", "heif-enc -L -p chroma=444 " + Quote(png) + " -o OUT"},
+        {"webp", "cwebp -quiet -lossless -metadata icc " + Quote(png) + " -o OUT"},
+        {"jxl", "cjxl --quiet -d 0 " + Quote(png) + " OUT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const std::string file = Temp(std::string("adobe.") + c.extension);
+        std::string command = c.encode;
+        command.replace(command.find("OUT"), 3, Quote(file));
+        ASSERT_TRUE(Shell(command + " >/dev/null"));
+        EXPECT_LE(MeanDeltaE(Decode(file), expected), 2.5);
+        EXPECT_GT(MeanDeltaE(Decode(file, false), expected), 2.5);
+    }
+}
+
 TEST_F(ColourProfileTest, JpegProfileChunksJoinOnlyWhenWhole) {
     // The CMYK press profile is large: ImageMagick splits it over chunks.
     const std::string file = Temp("chunks.jpg");
