@@ -21,29 +21,36 @@ T_Options::T_Options(QWidget* parent)
       m_button2(new QPushButton(QStringLiteral("Cancel"), this)) {
     setWindowTitle(QStringLiteral("Corvala Options"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setFixedSize(301, 255);
     m_label1->setText(
         QStringLiteral("Printing facing pages causes Corvala to switch the position of the album "
                        "title and page numbers every other page.  It will also switch the left "
                        "and right margins."));
     m_label1->setWordWrap(true);
     m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Where the font that stands in for MS Sans Serif is wider, the text
-    // takes more lines; the check boxes move down by the height it adds.
-    const int labelHeight = std::max(45, m_label1->heightForWidth(285));
+    // The dialog widens where a check box's text needs more than its 285
+    // pixels (the font that stands in for MS Sans Serif may be wider).
+    int width = 285;
+    for (const QCheckBox* box : {m_printFacing, m_printPageNum, m_turnUpright, m_colourManage}) {
+        width = std::max(width, box->sizeHint().width());
+    }
+    // Where the text takes more lines, the check boxes move down by the
+    // height it adds.
+    const int labelHeight = std::max(45, m_label1->heightForWidth(width));
     const int shift = labelHeight - 45;
-    m_label1->setGeometry(4, 4, 285, labelHeight);
-    m_printFacing->setGeometry(4, 48 + shift, 285, 17);
+    setFixedSize(width + 16, 255 + shift);
+    m_label1->setGeometry(4, 4, width, labelHeight);
+    m_printFacing->setGeometry(4, 48 + shift, width, 17);
     m_printFacing->setChecked(false);
-    m_printPageNum->setGeometry(4, 68 + shift, 285, 17);
+    m_printPageNum->setGeometry(4, 68 + shift, width, 17);
     m_printPageNum->setChecked(true);
-    m_turnUpright->setGeometry(4, 88 + shift, 285, 17);
+    m_turnUpright->setGeometry(4, 88 + shift, width, 17);
     m_turnUpright->setChecked(true);
-    m_colourManage->setGeometry(4, 108 + shift, 285, 17);
+    m_colourManage->setGeometry(4, 108 + shift, width, 17);
     m_colourManage->setChecked(true);
-    m_button1->setGeometry(136, 200, 75, 25);
+    const int right = width + 6;
+    m_button1->setGeometry(right - 155, 200 + shift, 75, 25);
     m_button1->setDefault(true);
-    m_button2->setGeometry(216, 200, 75, 25);
+    m_button2->setGeometry(right - 75, 200 + shift, 75, 25);
     connect(m_button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_button2, &QPushButton::clicked, this, &QDialog::reject);
 }

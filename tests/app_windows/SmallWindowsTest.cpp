@@ -79,7 +79,16 @@ TEST(Options, StartsWithFacingOffAndPageNumbersOn) {
     EXPECT_TRUE(options.TurnPhotosUpright());
     EXPECT_EQ(options.TurnUpright().text(),
               QStringLiteral("Turn photographs upright (EXIF orientation)"));
+    EXPECT_TRUE(options.ColourManagePictures());
+    EXPECT_EQ(options.ColourManage().text(),
+              QStringLiteral("Colour-manage pictures (embedded ICC profiles)"));
     EXPECT_TRUE(options.SaveButton().isDefault());
+    // Every check box shows its whole text, and the buttons lie inside.
+    for (const QCheckBox* box : options.findChildren<QCheckBox*>()) {
+        EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+    }
+    EXPECT_LE(options.CancelButton().geometry().right(), options.width());
+    EXPECT_LE(options.CancelButton().geometry().bottom(), options.height());
 }
 
 TEST(Options, EveryWayOfClosingKeepsTheCheckBoxes) {
