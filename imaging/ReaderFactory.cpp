@@ -8,10 +8,10 @@
 
 #include "framework/JPEGImage.h"
 #include "imaging/ColourProfiles.h"
-#include "imaging/formats/HEIFGraphic.h"
-#include "imaging/formats/JXLGraphic.h"
 #include "imaging/formats/CameraRawGraphic.h"
 #include "imaging/formats/GIFGraphic.h"
+#include "imaging/formats/HEIFGraphic.h"
+#include "imaging/formats/JXLGraphic.h"
 #include "imaging/formats/PNGGraphic.h"
 #include "imaging/formats/PSDGraphic.h"
 #include "imaging/formats/TIFFGraphic.h"

@@ -1,5 +1,5 @@
-#include "imaging/ColourProfiles.h"
 #include "imaging/formats/HEIFGraphic.h"
+#include "imaging/ColourProfiles.h"
 
 #include <libheif/heif.h>
 

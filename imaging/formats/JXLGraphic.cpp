@@ -153,8 +153,7 @@ void TJXLGraphic::ReadFromStream(TStream& Stream) {
                                std::to_string(height) + " is too large");
     }
 
-    const TJxlDecoderPtr decoder =
-        MakeDecoder(bytes, JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
+    const TJxlDecoderPtr decoder = MakeDecoder(bytes, JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
     const JxlPixelFormat format = OutputFormat(p);
     const std::size_t rowBytes = std::size_t(width) * p.SampleCount;
     std::vector<std::uint8_t> pixels;

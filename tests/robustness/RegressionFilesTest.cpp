@@ -65,8 +65,8 @@ TEST(RegressionFiles, LoadOrFailCleanly) {
         const char* Folder;
         std::function<void(TStream&)> Load;
     } formats[] = {
-        {"png", Load<TPNGGraphic>},  {"tiff", Load<TTIFFGraphic>}, {"psd", Load<TPSDGraphic>},
-        {"jpeg", LoadAndDecodeJPEG}, {"heif", Load<THEIFGraphic>}, {"jxl", Load<TJXLGraphic>},
+        {"png", Load<TPNGGraphic>},   {"tiff", Load<TTIFFGraphic>}, {"psd", Load<TPSDGraphic>},
+        {"jpeg", LoadAndDecodeJPEG},  {"heif", Load<THEIFGraphic>}, {"jxl", Load<TJXLGraphic>},
         {"webp", Load<TWebPGraphic>}, {"gif", Load<TGIFGraphic>},   {"raw", LoadCameraRaw},
     };
     for (const auto& format : formats) {
