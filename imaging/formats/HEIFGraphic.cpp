@@ -146,12 +146,14 @@ std::vector<std::uint8_t> ReadColourProfile(const heif_image_handle* Picture) {
         profile.clear();
     }
     heif_color_profile_nclx* raw = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(Picture, &raw).code != heif_error_Ok ||
-        raw == nullptr) {
-        return profile;
-    }
+    const heif_error error = heif_image_handle_get_nclx_color_profile(Picture, &raw);
+    // Owned whatever the answer: libheif may hand over a profile together
+    // with an error about its values.
     const std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> nclx(
         raw, heif_nclx_color_profile_free);
+    if (error.code != heif_error_Ok || !nclx) {
+        return profile;
+    }
     const bool srgbPrimaries = nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5 ||
                                nclx->color_primaries == heif_color_primaries_unspecified;
     const auto transfer = nclx->transfer_characteristics;
