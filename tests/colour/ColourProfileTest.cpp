@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -133,9 +136,14 @@ class ColourProfileTest : public testing::Test {
   protected:
     void SetUp() override { CORVALA_REQUIRE_TESTDATA(); }
 
-    std::string Temp(const std::string& name) const {
-        return testing::TempDir() + "colour-" + name;
+    // A folder of this process alone (another user's run may leave files
+    // this one cannot overwrite), removed after the tests.
+    static std::string Folder() {
+        return testing::TempDir() + "colour-" + std::to_string(::getpid()) + "/";
     }
+    static void SetUpTestSuite() { std::filesystem::create_directories(Folder()); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(Folder()); }
+    std::string Temp(const std::string& name) const { return Folder() + name; }
 
     // The photograph converted into a colour space, its profile embedded,
     // and LittleCMS's reading of it back in sRGB.
