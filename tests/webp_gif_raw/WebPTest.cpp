@@ -39,7 +39,7 @@ TEST(WebP, FileWithoutExifKeepsOrientationZero) {
     EXPECT_TRUE(reader.ExifBlock().empty());
 }
 
-// The EXIF chunk as its specification has it: the TIFF header right away,
+// The EXIF chunk as the WebP container format defines it: the TIFF header right away,
 // without the "Exif" prefix that Pillow writes.
 TEST(WebP, ExifChunkWithoutPrefixGivesItsOrientation) {
     const fs::path prefixed = ScratchFolder() / "exif6.bin";
