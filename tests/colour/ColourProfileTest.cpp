@@ -175,6 +175,7 @@ TEST_F(ColourProfileTest, PicturesInOtherSpacesComeOutInSRGB) {
         {kProfiles + "SwappedRedAndGreen.icc", "png"},
         {kProfiles + "SwappedRedAndGreen.icc", "tif"},
         {cmyk, "jpg"},
+        {cmyk, "tif"},
     };
     int index = 0;
     for (const auto& c : cases) {
