@@ -115,7 +115,7 @@ std::vector<TVariant> OddVariants() {
         // Samples beyond the color model, of no declared kind.
         {"odd-extra-plain-sample.tif", TReference::ImageMagick, 0},
         {"odd-extra-absent.tif", TReference::ImageMagick, 0},
-        {"odd-gray-extra-unspecified.tif", TReference::ImageMagick, 0},
+        {"odd-gray-extra-unnamed.tif", TReference::ImageMagick, 0},
         // Palettes of every width, with 16-bit indices and with SampleFormat.
         {"odd-palette1.tif", TReference::ImageMagick, 0},
         {"odd-palette2.tif", TReference::ImageMagick, 0},

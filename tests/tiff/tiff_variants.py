@@ -276,7 +276,7 @@ def write_odd_files(folder, image, alpha):
     put("odd-extra-plain-sample.tif", basic(8, 4, 2, extra=[(338, "H", [0])]), [rgba.tobytes()])
     put("odd-extra-absent.tif", basic(8, 4, 2), [rgba.tobytes()])
     gray_alpha = bytes(v for pair in zip(gray, alpha.tobytes()) for v in pair)
-    put("odd-gray-extra-unspecified.tif", basic(8, 2, 1, extra=[(338, "H", [0])]), [gray_alpha])
+    put("odd-gray-extra-unnamed.tif", basic(8, 2, 1, extra=[(338, "H", [0])]), [gray_alpha])
     # Uncompressed YCbCr, every subsampling and both positionings.
     reference_black_white = (532, "R", [(0, 1), (255, 1), (128, 1), (255, 1), (128, 1), (255, 1)])
     for h, v in ((1, 1), (2, 1), (2, 2), (4, 1), (4, 2), (4, 4)):
