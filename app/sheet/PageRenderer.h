@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ namespace corvala {
 
 class TProgressControl;
 class TThumbnailCache;
+class TThumbnailPrefetcher;
 
 // Everything DrawPage needs to know of the archive and the settings.
 struct TPageContext {
@@ -39,6 +41,9 @@ struct TPageContext {
     // Where drawn thumbnails are kept between pages; none: every page
     // decodes its images (print runs, which see each page once).
     TThumbnailCache* Cache = nullptr;
+    // Where the thumbnails of the pages next to this one are made ahead;
+    // the page takes what is made there instead of making it again.
+    TThumbnailPrefetcher* Prefetcher = nullptr;
     // Told of every file whose picture could not be read (its full path and
     // the reason its cell shows), on the drawing thread.
     std::function<void(const QString& path, const QString& reason)> OnUnreadable;
@@ -53,5 +58,12 @@ struct TPageContext {
 // the canvas and progress are used on the calling thread only.
 void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
               TProgressControl& progress);
+
+// Has context's prefetcher make the thumbnails of these pages, in this
+// order, for a canvas of this pixel ratio, leaving out those in the cache;
+// whatever was being made ahead for other pages is dropped. Nothing without
+// a prefetcher.
+void PrefetchPages(const TPageContext& context, const std::vector<std::int64_t>& pages,
+                   qreal pixelRatio);
 
 }  // namespace corvala

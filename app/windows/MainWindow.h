@@ -11,6 +11,7 @@
 
 #include "app/print/ArchivePrint.h"
 #include "app/sheet/ThumbnailCache.h"
+#include "app/sheet/ThumbnailPrefetcher.h"
 #include "framework/Types.h"
 
 class QAction;
@@ -107,6 +108,7 @@ class T_Main : public QMainWindow {
     // printing take them; the preview's thumbnail cache with them.
     TPageContext PageContext();
     TThumbnailCache& ThumbnailCache() { return m_thumbnailCache; }
+    TThumbnailPrefetcher& Prefetcher() { return m_prefetcher; }
     void PreparePreviewPage();
     void RefreshPreview();
     // Everything the Print button does, telling how it ended.
@@ -212,6 +214,8 @@ class T_Main : public QMainWindow {
     QString m_openWhenShown;
     // Thumbnails of the preview pages seen, so paging back needs no decoding.
     TThumbnailCache m_thumbnailCache;
+    // Makes the pages next to the one on view ahead, while the user looks.
+    TThumbnailPrefetcher m_prefetcher;
 };
 
 }  // namespace corvala

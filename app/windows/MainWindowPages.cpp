@@ -37,6 +37,7 @@ TPageContext T_Main::PageContext() {
     context.TurnUpright = TurnPhotosUpright();
     context.ColourManaged = ColourManagePictures();
     context.Cache = &m_thumbnailCache;
+    context.Prefetcher = &m_prefetcher;
     return context;
 }
 
@@ -87,12 +88,20 @@ void T_Main::RefreshPreview() {
     progress.SetMessage(QStringLiteral("Please Wait"));
     PreparePreviewPage();
     progress.ProcessMessages();
-    if (!FileList.isEmpty() && progress.Running()) {
+    const bool drawn = !FileList.isEmpty() && progress.Running();
+    if (drawn) {
         QPainter canvas(&PreviewBitmap);
         DrawPage(canvas, CurrentPage);
     }
     Preview->ShowImage(PreviewBitmap);
     progress.Close();
+    // The next page first: paging on is what users do most.
+    if (drawn) {
+        PrefetchPages(PageContext(), {CurrentPage + 1, CurrentPage - 1},
+                      PreviewBitmap.devicePixelRatio());
+    } else {
+        m_prefetcher.Drop();
+    }
 }
 
 void T_Main::Button3Click() {
