@@ -78,7 +78,7 @@ void TThumbnailPrefetcher::Prefetch(std::vector<TRequest> requests) {
 }
 
 std::optional<TPrefetchedThumbnail> TThumbnailPrefetcher::Claim(const TThumbnailKey& key) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    const std::lock_guard<std::mutex> guard(mutex_);
     const auto found = entries_.find(key);
     if (found == entries_.end()) {
         return std::nullopt;
@@ -89,9 +89,11 @@ std::optional<TPrefetchedThumbnail> TThumbnailPrefetcher::Claim(const TThumbnail
         queue_.erase(std::remove(queue_.begin(), queue_.end(), entry), queue_.end());
         return std::nullopt;
     }
-    changed_.wait(lock, [&] { return entry->State == TState::Done || stopping_; });
-    // A job that raised made nothing: the caller makes it and says why.
+    // One being made is not waited for: its worker runs at the lowest
+    // priority, which other programs, or the page's own workers, may hold
+    // off for long. Making it again costs at most one picture per worker.
     const TRenderedThumbnail& made = entry->Made.Thumbnail;
+    // A job that raised made nothing: the caller makes it and says why.
     if (entry->State != TState::Done || (!made && made.Failure.isEmpty())) {
         return std::nullopt;
     }

@@ -55,9 +55,8 @@ class TThumbnailPrefetcher {
     void Drop() { Prefetch({}); }
 
     // The thumbnail made ahead for key, now handed over (and forgotten
-    // here); waits only when this very thumbnail is being made. nullopt
-    // when it was not asked for, or not started: it is then taken off the
-    // queue, and the caller makes it itself.
+    // here). Never waits: nullopt when it was not asked for or is not made
+    // yet; it is then dropped here, and the caller makes it itself.
     std::optional<TPrefetchedThumbnail> Claim(const TThumbnailKey& key);
 
     // Waits until nothing asked for is queued or being made (tests,

@@ -1,7 +1,7 @@
 // Thumbnails made ahead: what is asked for is made on low-priority
 // workers, what the user no longer needs is dropped, the page drawn takes
-// what was made instead of decoding again, and a thumbnail not yet started
-// is never waited for.
+// what was made instead of decoding again, and a thumbnail not made yet is
+// never waited for.
 #include "app/sheet/ThumbnailPrefetcher.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <atomic>
-#include <chrono>
 
 #include "TestProgress.h"
 #include "app/sheet/PageRenderer.h"
@@ -94,29 +93,30 @@ TEST(ThumbnailPrefetcher, WorkNoLongerAskedForIsDroppedAndQueuedWorkIsNotWaitedF
     ASSERT_TRUE(prefetcher.Claim(Key("3")));
 }
 
-TEST(ThumbnailPrefetcher, AThumbnailBeingMadeIsWaitedForAndItsWarningsKept) {
-    std::atomic<bool> started{false};
-    std::atomic<bool> release{false};
+TEST(ThumbnailPrefetcher, AThumbnailBeingMadeIsNotWaitedFor) {
+    TGate gate;
     TThumbnailPrefetcher prefetcher(1);
-    prefetcher.Prefetch({{Key("w"), [&] {
-                              started = true;
-                              while (!release) {
-                                  std::this_thread::yield();
-                              }
+    prefetcher.Prefetch({{Key("slow"), gate.Job("slow")}});
+    while (gate.started == 0) {
+        std::this_thread::yield();
+    }
+    // Returns at once although the gate is shut; the work is the caller's.
+    EXPECT_FALSE(prefetcher.Claim(Key("slow")));
+    gate.Open();
+    prefetcher.WaitUntilIdle();
+    EXPECT_FALSE(prefetcher.Claim(Key("slow")));
+}
+
+TEST(ThumbnailPrefetcher, WarningsOfAThumbnailMadeAheadComeWithIt) {
+    TThumbnailPrefetcher prefetcher(1);
+    prefetcher.Prefetch({{Key("w"), [] {
                               ShowWarning("JPEG", "The strip ends early");
                               TRenderedThumbnail made;
                               made.Readable = true;
                               return made;
                           }}});
-    while (!started) {
-        std::this_thread::yield();
-    }
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        release = true;
-    });
+    prefetcher.WaitUntilIdle();
     const auto made = prefetcher.Claim(Key("w"));
-    releaser.join();
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->Thumbnail);
     ASSERT_EQ(made->Warnings.size(), 1u);
