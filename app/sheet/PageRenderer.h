@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QString>
 #include <QStringList>
 
+#include "app/archive/ArchiveMetadata.h"
+#include "app/sheet/CaptionLines.h"
 #include "app/sheet/Pagination.h"
 #include "framework/Types.h"
 
@@ -36,6 +39,10 @@ struct TPageContext {
     bool TurnUpright = true;
     // Pictures with an embedded colour profile (and CMYK) are shown in sRGB.
     bool ColourManaged = true;
+    // The lines under each thumbnail, and the files' metadata they are made
+    // of (read when the archive was arranged; none: name lines only).
+    TCaptionOptions Captions;
+    std::shared_ptr<const TArchiveMetadata> Metadata;
     // Where drawn thumbnails are kept between pages; none: every page
     // decodes its images (print runs, which see each page once).
     TThumbnailCache* Cache = nullptr;

@@ -71,6 +71,8 @@ class T_Main : public QMainWindow {
     bool PrintPageNumbers() const;
     bool TurnPhotosUpright() const;
     bool ColourManagePictures() const;
+    TCaptionOptions CaptionOptions() const;
+    TFileOrder FileOrder() const;
     QPrinter& Printer() { return m_printer; }
     const QPrinter& PrinterSettings() const { return m_printer; }
     TProgressControl& Progress() const;
@@ -198,6 +200,8 @@ class T_Main : public QMainWindow {
     void CreateMenus();
     void FormResize();
     void BuildArchiveOf(const QString& folder);
+    // Reads the metadata the order and captions need, and orders the files.
+    void ArrangeFiles();
 
     TFolderTreeModel* m_folders;
     QPrinter m_printer{QPrinter::HighResolution};
@@ -212,6 +216,8 @@ class T_Main : public QMainWindow {
     QString m_openWhenShown;
     // Thumbnails of the preview pages seen, so paging back needs no decoding.
     TThumbnailCache m_thumbnailCache;
+    // The archive's metadata, read once a build for the order and captions.
+    std::shared_ptr<TArchiveMetadata> m_metadata = std::make_shared<TArchiveMetadata>();
 };
 
 }  // namespace corvala

@@ -36,6 +36,8 @@ TPageContext T_Main::PageContext() {
     context.PrintPageNum = PrintPageNumbers();
     context.TurnUpright = TurnPhotosUpright();
     context.ColourManaged = ColourManagePictures();
+    context.Captions = CaptionOptions();
+    context.Metadata = m_metadata;
     context.Cache = &m_thumbnailCache;
     return context;
 }
