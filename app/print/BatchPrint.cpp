@@ -205,6 +205,7 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     archive.PrintPageNum = options.PrintPageNum;
     archive.TurnUpright = options.TurnUpright;
     archive.ColourManaged = options.ColourManaged;
+    archive.Captions = options.Captions;
     // Every picture that cannot be read is named once, as it is met (pages
     // drawn again for copies meet it again).
     QSet<QString> unreadable;
@@ -233,6 +234,12 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     progress.Show();
     progress.SetMessage(QStringLiteral("Building File List"));
     BuildFileList(root, progress, archive.FileList);
+    auto metadata = std::make_shared<TArchiveMetadata>();
+    if (g_interrupted == 0) {
+        ArrangeArchive(root, archive.FileList, *metadata, options.Order,
+                       options.Captions.NeedsMetadata(), progress);
+    }
+    archive.Metadata = std::move(metadata);
     progress.Close();
     if (g_interrupted != 0) {
         err << "corvala: interrupted; " << NothingDone(toPrinter) << Qt::endl;

@@ -115,7 +115,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
                    argument == QStringLiteral("--cols") || argument == QStringLiteral("--font") ||
                    argument == QStringLiteral("--paper") || argument == QStringLiteral("--pages") ||
                    argument == QStringLiteral("--printer") ||
-                   argument == QStringLiteral("--copies")) {
+                   argument == QStringLiteral("--copies") ||
+                   argument == QStringLiteral("--caption") ||
+                   argument == QStringLiteral("--sort")) {
             const std::optional<QString> text = value();
             if (!text) {
                 return UsageError(QStringLiteral("%1 needs a value").arg(argument));
@@ -142,6 +144,26 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
                 batch.Copies = *copies;
             } else if (argument == QStringLiteral("--title")) {
                 batch.Title = *text;
+            } else if (argument == QStringLiteral("--caption")) {
+                QString unknown;
+                const std::optional<TCaptionOptions> captions = ParseCaptionList(*text, unknown);
+                if (!captions) {
+                    return UsageError(
+                        unknown.isEmpty()
+                            ? QStringLiteral("--caption needs a list such as name,date")
+                            : QStringLiteral("unknown caption line \"%1\" (choose from name, date, "
+                                             "datetime, size, dimensions, camera, exposure)")
+                                  .arg(unknown));
+                }
+                batch.Captions = *captions;
+            } else if (argument == QStringLiteral("--sort")) {
+                const std::optional<TFileOrder> order = ParseFileOrder(*text);
+                if (!order) {
+                    return UsageError(
+                        QStringLiteral("--sort must be name, date or mtime, not \"%1\"")
+                            .arg(*text));
+                }
+                batch.Order = *order;
             } else if (argument == QStringLiteral("--rows") ||
                        argument == QStringLiteral("--cols")) {
                 const std::optional<int> count = ParsePositive(*text);
@@ -242,6 +264,14 @@ QString UsageText(const QString& programName, const QString& fontNote) {
                "  --no-colour-management\n"
                "                      draw pictures' samples as they are stored, not\n"
                "                      converted from their embedded ICC profiles to sRGB\n"
+               "  --caption LIST      the lines under each thumbnail, top to bottom in this\n"
+               "                      order: name, date (taken, YYYY-MM-DD; datetime adds\n"
+               "                      the time), size (of the file), dimensions (in pixels),\n"
+               "                      camera, exposure (default: name). A date marked *\n"
+               "                      is the file's modification date: it has no date taken\n"
+               "  --sort ORDER        order of the files in each folder: name (default),\n"
+               "                      date (taken; files without one by their modification\n"
+               "                      time), mtime (modification time)\n"
                "  --paper SIZE        A4, Letter, Legal, A3, A5, ... (default: the printer's)\n"
                "  --landscape         landscape orientation\n"
                "  --pages FROM-TO     print only these pages (default: all)\n"

@@ -75,17 +75,28 @@ class TPagePainter {
         Text(layout_.HeadingLeft(), layout_.HeadingTop(rowPosition), shown);
     }
 
-    void DrawCaption(const QString& name, double rowPosition, int column) {
-        if (layout_.CaptionFontHeight < 1) {
+    void DrawCaption(const QString& entry, double rowPosition, int column) {
+        if (layout_.CaptionLineHeight < 1) {
             return;
         }
-        // Names shrink down to a readable size, then are shortened in the
-        // middle; the layout's own size is the floor where it is smaller.
-        text_.SetHeight(layout_.CaptionFontHeight);
-        const QString shown = text_.FitFileName(
-            name, layout_.CaptionMaxWidth(), std::min(layout_.CaptionFontHeight, readableHeight_));
-        Text(layout_.CaptionLeft(column, text_.TextWidth(shown)), layout_.CaptionTop(rowPosition),
-             shown);
+        const std::vector<TCaptionLine> lines = CaptionLines(
+            EntryName(entry), Metadata(entry), context_.Captions, context_.TurnUpright);
+        const int count = std::min(int(lines.size()), layout_.CaptionLines);
+        for (int line = 0; line < count; ++line) {
+            // Lines shrink down to a readable size, then are shortened: names
+            // in the middle, the rest at the end. The layout's own size is
+            // the floor where it is smaller.
+            text_.SetHeight(layout_.CaptionLineHeight);
+            const std::int32_t floor = std::min(layout_.CaptionLineHeight, readableHeight_);
+            const QString& text = lines[std::size_t(line)].Text;
+            const QString shown = lines[std::size_t(line)].Field == TCaptionField::Name
+                                      ? text_.FitFileName(text, layout_.CaptionMaxWidth(), floor)
+                                      : text_.FitText(text, layout_.CaptionMaxWidth(), floor);
+            if (!shown.isEmpty()) {
+                Text(layout_.CaptionLeft(column, text_.TextWidth(shown)),
+                     layout_.CaptionTop(rowPosition, line), shown);
+            }
+        }
     }
 
     // Draws a rendered image into the reused off-screen bitmap at its fit
@@ -108,6 +119,14 @@ class TPagePainter {
     }
 
   private:
+    const TPictureMetadata* Metadata(const QString& entry) const {
+        if (!context_.Metadata) {
+            return nullptr;
+        }
+        const auto found = context_.Metadata->constFind(entry);
+        return found != context_.Metadata->constEnd() ? &*found : nullptr;
+    }
+
     void Text(std::int32_t x, std::int32_t y, const QString& s) {
         text_.TextOut(x0_ + x, y0_ + y, s);
     }
@@ -214,11 +233,17 @@ class TThumbnailFeed {
     std::deque<std::optional<TThumbnailKey>> keys_;
 };
 
+// The layout of the context's pages on a device.
+TPageLayout LayoutOn(const TPageContext& context, const QPaintDevice* device) {
+    return ComputePageLayout(context.PageRect, context.Rows, context.Columns,
+                             context.Captions.LineCount(), ReadableLineHeight(device));
+}
+
 }  // namespace
 
 void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
               TProgressControl& progress) {
-    const TPageLayout layout = ComputePageLayout(context.PageRect, context.Rows, context.Columns);
+    const TPageLayout layout = LayoutOn(context, canvas.device());
     context.OriginX += layout.Margin;
     context.OriginY += layout.Margin;
     if (!layout.Drawable()) {
@@ -260,7 +285,7 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
             if (cursor.EnterFolder(folder)) {
                 painter.DrawHeading(folder, cursor.RowPosition());
             }
-            painter.DrawCaption(EntryName(entry), cursor.RowPosition(), cursor.ColumnIndex());
+            painter.DrawCaption(entry, cursor.RowPosition(), cursor.ColumnIndex());
             if (feed) {
                 const TRenderedThumbnail image = feed->Take();
                 if (!image && context.OnUnreadable) {
@@ -281,11 +306,12 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
 }
 
 void PrefetchPages(const TPageContext& context, const std::vector<std::int64_t>& pages,
-                   qreal pixelRatio) {
+                   const QPaintDevice& device) {
     if (context.Prefetcher == nullptr) {
         return;
     }
-    const TPageLayout layout = ComputePageLayout(context.PageRect, context.Rows, context.Columns);
+    const TPageLayout layout = LayoutOn(context, &device);
+    const qreal pixelRatio = device.devicePixelRatio();
     std::vector<TThumbnailPrefetcher::TRequest> requests;
     if (layout.Drawable()) {
         const TThumbnailWork work(context, layout, pixelRatio);

@@ -2,14 +2,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
 
+#include "app/archive/ArchiveMetadata.h"
+#include "app/sheet/CaptionLines.h"
 #include "app/sheet/Pagination.h"
 #include "framework/Types.h"
 
+class QPaintDevice;
 class QPainter;
 
 namespace corvala {
@@ -38,6 +42,10 @@ struct TPageContext {
     bool TurnUpright = true;
     // Pictures with an embedded colour profile (and CMYK) are shown in sRGB.
     bool ColourManaged = true;
+    // The lines under each thumbnail, and the files' metadata they are made
+    // of (read when the archive was arranged; none: name lines only).
+    TCaptionOptions Captions;
+    std::shared_ptr<const TArchiveMetadata> Metadata;
     // Where drawn thumbnails are kept between pages; none: every page
     // decodes its images (print runs, which see each page once).
     TThumbnailCache* Cache = nullptr;
@@ -60,10 +68,10 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
               TProgressControl& progress);
 
 // Has context's prefetcher make the thumbnails of these pages, in this
-// order, for a canvas of this pixel ratio, leaving out those in the cache;
-// whatever was being made ahead for other pages is dropped. Nothing without
-// a prefetcher.
+// order, as DrawPage would draw them on device, leaving out those in the
+// cache; whatever was being made ahead for other pages is dropped. Nothing
+// without a prefetcher.
 void PrefetchPages(const TPageContext& context, const std::vector<std::int64_t>& pages,
-                   qreal pixelRatio);
+                   const QPaintDevice& device);
 
 }  // namespace corvala

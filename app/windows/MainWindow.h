@@ -72,6 +72,8 @@ class T_Main : public QMainWindow {
     bool PrintPageNumbers() const;
     bool TurnPhotosUpright() const;
     bool ColourManagePictures() const;
+    TCaptionOptions CaptionOptions() const;
+    TFileOrder FileOrder() const;
     QPrinter& Printer() { return m_printer; }
     const QPrinter& PrinterSettings() const { return m_printer; }
     TProgressControl& Progress() const;
@@ -200,6 +202,8 @@ class T_Main : public QMainWindow {
     void CreateMenus();
     void FormResize();
     void BuildArchiveOf(const QString& folder);
+    // Reads the metadata the order and captions need, and orders the files.
+    void ArrangeFiles();
 
     TFolderTreeModel* m_folders;
     QPrinter m_printer{QPrinter::HighResolution};
@@ -216,6 +220,8 @@ class T_Main : public QMainWindow {
     TThumbnailCache m_thumbnailCache;
     // Makes the pages next to the one on view ahead, while the user looks.
     TThumbnailPrefetcher m_prefetcher;
+    // The archive's metadata, read once a build for the order and captions.
+    std::shared_ptr<TArchiveMetadata> m_metadata = std::make_shared<TArchiveMetadata>();
 };
 
 }  // namespace corvala

@@ -36,6 +36,8 @@ TPageContext T_Main::PageContext() {
     context.PrintPageNum = PrintPageNumbers();
     context.TurnUpright = TurnPhotosUpright();
     context.ColourManaged = ColourManagePictures();
+    context.Captions = CaptionOptions();
+    context.Metadata = m_metadata;
     context.Cache = &m_thumbnailCache;
     context.Prefetcher = &m_prefetcher;
     return context;
@@ -97,8 +99,7 @@ void T_Main::RefreshPreview() {
     progress.Close();
     // The next page first: paging on is what users do most.
     if (drawn) {
-        PrefetchPages(PageContext(), {CurrentPage + 1, CurrentPage - 1},
-                      PreviewBitmap.devicePixelRatio());
+        PrefetchPages(PageContext(), {CurrentPage + 1, CurrentPage - 1}, PreviewBitmap);
     } else {
         m_prefetcher.Drop();
     }

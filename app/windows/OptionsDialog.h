@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
+
+#include "app/archive/ArchiveMetadata.h"
+#include "app/sheet/CaptionLines.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 
@@ -21,11 +26,20 @@ class T_Options : public QDialog {
     bool TurnPhotosUpright() const;
     // Pictures with an embedded ICC profile are shown in sRGB; on at start.
     bool ColourManagePictures() const;
+    // The caption's lines (the file name alone at start) and the order of
+    // the files in each folder (by name at start).
+    TCaptionOptions CaptionOptions() const;
+    void SetCaptionOptions(const TCaptionOptions& options);
+    TFileOrder FileOrder() const;
+    void SetFileOrder(TFileOrder order);
 
     QCheckBox& PrintFacing() const { return *m_printFacing; }
     QCheckBox& PrintPageNum() const { return *m_printPageNum; }
     QCheckBox& TurnUpright() const { return *m_turnUpright; }
     QCheckBox& ColourManage() const { return *m_colourManage; }
+    QCheckBox& CaptionLine(TCaptionField field) const;
+    QCheckBox& DateWithTime() const { return *m_dateWithTime; }
+    QComboBox& Order() const { return *m_order; }
     QPushButton& SaveButton() const { return *m_button1; }
     QPushButton& CancelButton() const { return *m_button2; }
 
@@ -35,6 +49,11 @@ class T_Options : public QDialog {
     QCheckBox* m_printPageNum;
     QCheckBox* m_turnUpright;
     QCheckBox* m_colourManage;
+    QLabel* m_captionLabel;
+    std::vector<QCheckBox*> m_captionLines;  // in TCaptionField order
+    QCheckBox* m_dateWithTime;
+    QLabel* m_orderLabel;
+    QComboBox* m_order;
     QPushButton* m_button1;
     QPushButton* m_button2;
 };

@@ -16,6 +16,7 @@
 #include <atomic>
 
 #include "TestProgress.h"
+#include "app/sheet/CaptionLines.h"
 #include "app/sheet/PageRenderer.h"
 #include "app/sheet/Pagination.h"
 #include "imaging/WarningHook.h"
@@ -149,8 +150,12 @@ TEST(ThumbnailPrefetcher, TheNextPageIsDrawnFromWhatWasMadeAhead) {
     ASSERT_EQ(context.Pagination.PageCount, 2);
     context.Cache = &cache;
     context.Prefetcher = &prefetcher;
+    // Extra caption lines make the thumbnails smaller: made ahead and drawn
+    // must agree on it.
+    context.Captions.Set(TCaptionField::Size, true);
 
-    PrefetchPages(context, {2}, 1.0);
+    QImage page(1558, 1195, QImage::Format_RGB32);
+    PrefetchPages(context, {2}, page);
     prefetcher.WaitUntilIdle();
     for (const QString& name : files.mid(2)) {
         const QString path = root + name;
@@ -164,7 +169,6 @@ TEST(ThumbnailPrefetcher, TheNextPageIsDrawnFromWhatWasMadeAhead) {
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     }
 
-    QImage page(1558, 1195, QImage::Format_RGB32);
     page.fill(Qt::white);
     {
         QPainter canvas(&page);
