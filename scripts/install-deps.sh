@@ -25,6 +25,8 @@ run_packages=(
   libgif-dev libraw-dev
   # text on the pages where no other font is installed
   fonts-dejavu-core
+  # bookmarks and links in PDF files
+  libqpdf-dev
 )
 package_packages=(
   # cpack's DEB generator: dpkg-shlibdeps finds the libraries' packages

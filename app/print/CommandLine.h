@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "app/print/PdfResolution.h"
+
 namespace corvala {
 
 // What the command line asks for.
@@ -38,6 +40,8 @@ struct TBatchOptions {
     // A page size key such as "A4" or "Letter"; empty: the printer's default.
     QString Paper;
     bool Landscape = false;
+    // Pixels an inch of the thumbnails in a PDF file (--dpi).
+    int PdfDpi = kDefaultPdfDpi;
     // 0: all pages.
     int FromPage = 0;
     int ToPage = 0;

@@ -63,14 +63,23 @@ class TPagePainter {
         }
     }
 
-    void DrawHeading(const QString& folder, double rowPosition) {
+    // Returns where the heading went on the canvas (empty: nowhere).
+    QRect DrawHeading(const QString& folder, double rowPosition) {
         if (layout_.NumberFontHeight < 1) {
-            return;
+            return {};
         }
         text_.SetHeight(layout_.NumberFontHeight);
         const QString shown = text_.FitText(folder, layout_.HeadingMaxWidth(),
                                             std::min(layout_.NumberFontHeight, readableHeight_));
         Text(layout_.HeadingLeft(), layout_.HeadingTop(rowPosition), shown);
+        return QRect(x0_ + layout_.HeadingLeft(), y0_ + layout_.HeadingTop(rowPosition),
+                     text_.TextWidth(shown), text_.Height());
+    }
+
+    QRect ThumbnailArea(double rowPosition, int column) const {
+        TRect area = layout_.ThumbRect(rowPosition, column);
+        area.Offset(x0_, y0_);
+        return ToQRect(area);
     }
 
     void DrawCaption(const QString& name, double rowPosition, int column) {
@@ -90,19 +99,23 @@ class TPagePainter {
     // and stretches that onto the cell's thumbnail area. An unreadable file
     // gets its placeholder instead.
     void DrawImage(const TRenderedThumbnail& image, double rowPosition, int column, QImage& thumb) {
-        TRect area = layout_.ThumbRect(rowPosition, column);
-        area.Offset(x0_, y0_);
+        const QRect area = ThumbnailArea(rowPosition, column);
         if (!image) {
-            DrawPlaceholder(canvas_, ToQRect(area), image.Failure, context_.FontFamily,
+            DrawPlaceholder(canvas_, area, image.Failure, context_.FontFamily,
                             std::max(layout_.CaptionFontHeight, 1));
             return;
         }
         thumb.fill(Qt::white);
         if (!image.Pixels.isNull()) {
             QPainter thumbCanvas(&thumb);
+            // A painter scales by a bitmap's pixel ratio from 1 up only; a
+            // bitmap with fewer pixels than the layout's is scaled here.
+            if (const qreal ratio = thumb.devicePixelRatio(); ratio < 1.0) {
+                thumbCanvas.scale(ratio, ratio);
+            }
             thumbCanvas.drawImage(ToQRect(image.Fit), image.Pixels);
         }
-        canvas_.drawImage(ToQRect(area), thumb);
+        canvas_.drawImage(area, thumb);
     }
 
   private:
@@ -121,6 +134,21 @@ class TPagePainter {
 
 QString FullPath(const QString& root, const QString& entry) {
     return root + entry;
+}
+
+// Device pixels of the thumbnail bitmap to the layout's pixel: the screen's
+// ratio, or what gives the asked pixels an inch (never more than the
+// device's own).
+qreal ThumbnailPixelRatio(const QPaintDevice* device, const TPageLayout& layout, int dpi) {
+    if (device == nullptr) {
+        return 1.0;
+    }
+    const int deviceDpi = device->logicalDpiX();
+    if (dpi <= 0 || deviceDpi <= 0) {
+        return device->devicePixelRatio();
+    }
+    const qreal divisor = layout.ThumbDivisor;
+    return std::min(divisor, qreal(dpi) * divisor / qreal(deviceDpi));
 }
 
 // Keeps the workers a few files ahead of the drawing, taking cached
@@ -203,7 +231,7 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
         TRowCursor cursor(0.5, context.Columns);
         // On a high-density screen the off-screen bitmap has the device's
         // pixels, so thumbnails stay sharp; it is laid out in the page's units.
-        const qreal ratio = canvas.device() != nullptr ? canvas.device()->devicePixelRatio() : 1.0;
+        const qreal ratio = ThumbnailPixelRatio(canvas.device(), layout, context.ThumbnailDpi);
         QImage thumb(QSize(layout.ThumbWidth / layout.ThumbDivisor,
                            layout.ThumbHeight / layout.ThumbDivisor) *
                          ratio,
@@ -223,7 +251,10 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
             const QString& entry = context.FileList[t];
             const QString folder = EntryFolder(entry);
             if (cursor.EnterFolder(folder)) {
-                painter.DrawHeading(folder, cursor.RowPosition());
+                const QRect heading = painter.DrawHeading(folder, cursor.RowPosition());
+                if (!folder.isEmpty() && !heading.isEmpty() && context.OnHeadingDrawn) {
+                    context.OnHeadingDrawn(folder, heading);
+                }
             }
             painter.DrawCaption(EntryName(entry), cursor.RowPosition(), cursor.ColumnIndex());
             if (feed) {
@@ -232,6 +263,11 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
                     context.OnUnreadable(FullPath(context.RootFolder, entry), image.Failure);
                 }
                 painter.DrawImage(image, cursor.RowPosition(), cursor.ColumnIndex(), thumb);
+            }
+            if (context.OnThumbnailDrawn) {
+                context.OnThumbnailDrawn(
+                    FullPath(context.RootFolder, entry),
+                    painter.ThumbnailArea(cursor.RowPosition(), cursor.ColumnIndex()));
             }
             cursor.AdvanceColumn();
             progress.SetProgress(

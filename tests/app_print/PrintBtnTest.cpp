@@ -97,10 +97,11 @@ TEST_F(PrintBtnTest, PrintsARangeOfPagesEachWithItsOwnNumber) {
     EXPECT_TRUE(third.contains(QStringLiteral("f09.jpg")));
     EXPECT_TRUE(third.contains(QStringLiteral("f12.jpg")));
     EXPECT_FALSE(third.contains(QStringLiteral("f13.jpg")));
-    EXPECT_EQ(progress.messages,
-              (QStringList{
-                  QStringLiteral("Calculating Pages"), QStringLiteral("Printing Page 3 of 7"),
-                  QStringLiteral("Printing Page 4 of 7"), QStringLiteral("Printing Page 5 of 7")}));
+    EXPECT_EQ(
+        progress.messages,
+        (QStringList{QStringLiteral("Calculating Pages"), QStringLiteral("Printing Page 3 of 7"),
+                     QStringLiteral("Printing Page 4 of 7"), QStringLiteral("Printing Page 5 of 7"),
+                     QStringLiteral("Adding Bookmarks and Links")}));
     EXPECT_FALSE(progress.running);
     // Printing leaves the printer's values behind: the page at 0, 0.
     EXPECT_EQ(main.PageRect.Left, 0);
