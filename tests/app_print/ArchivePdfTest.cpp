@@ -240,7 +240,8 @@ class ArchivePdfTest : public ::testing::Test {
         output = dir.filePath(QStringLiteral("sheets.pdf"));
         options.OutputFile = output;
         options.Folder = root;
-        options.Title = QStringLiteral("Summer 2003");
+        // No title band: fitting a title on these large cells takes long.
+        options.Title = QString();
         options.Rows = 3;
         options.Columns = 2;
         options.Paper = QStringLiteral("A4");
@@ -313,6 +314,9 @@ TEST_F(ArchivePdfTest, ABookmarkPerFolderNestedAsTheFoldersAre) {
 }
 
 TEST_F(ArchivePdfTest, TheTitleAndTheCreator) {
+    options.Title = QStringLiteral("Summer 2003");
+    options.Rows = 10;
+    options.Columns = 6;
     ASSERT_EQ(Run(), 0) << log.toStdString();
     const TReadIndex read = testing::ReadPdfIndex(output);
     EXPECT_EQ(read.Title, QStringLiteral("Summer 2003"));
