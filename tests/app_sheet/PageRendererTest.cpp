@@ -327,7 +327,7 @@ TEST_F(PageRendererTest, HeadingsShowTheFolderAboveItsFiles) {
     TPageContext context = Context({"/green.bmp", "/Sub/Day 1/s.bmp"}, 3, 2);
     context.PrintPageNum = false;
     const QImage page = Draw(context, 1);
-    const TPageLayout g = ComputePageLayout(context.PageRect, 4, 2);
+    const TPageLayout g = ComputePageLayout(context.PageRect, 3, 2);
     const int x0 = g.Margin, y0 = g.Margin;
     const Box root = Ink(page, QRect(0, y0 + g.HeadingTop(1.0), kPageW, g.NumberFontHeight));
     ASSERT_FALSE(root.Empty());
