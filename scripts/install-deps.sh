@@ -27,6 +27,8 @@ run_packages=(
   libexiv2-dev
   # text on the pages where no other font is installed
   fonts-dejavu-core
+  # bookmarks and links in PDF files
+  libqpdf-dev
 )
 package_packages=(
   # cpack's DEB generator: dpkg-shlibdeps finds the libraries' packages

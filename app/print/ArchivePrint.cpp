@@ -2,9 +2,11 @@
 
 #include <QPainter>
 #include <QPrinter>
+#include <optional>
 #include <vector>
 
 #include "app/platform/ProgressControl.h"
+#include "app/print/ArchivePdf.h"
 #include "app/print/CupsJob.h"
 #include "app/print/PrintDialogs.h"
 #include "app/print/PrintJob.h"
@@ -23,7 +25,7 @@ void DrawSheet(QPainter& canvas, TPageContext& archive, qint32 page, TProgressCo
 }  // namespace
 
 TPrintOutcome PrintArchive(QPrinter& printer, TPageContext& archive, qint32 currentPage,
-                           TPrintDialogs& dialogs, TProgressControl& progress) {
+                           TPrintDialogs& dialogs, TProgressControl& progress, int pdfDpi) {
     const QString jobTitle = PrintJobTitle(archive.Title);
     if (archive.FileList.isEmpty()) {
         dialogs.ShowMessage(QStringLiteral("Try again"), BuildArchiveFirstText());
@@ -47,7 +49,14 @@ TPrintOutcome PrintArchive(QPrinter& printer, TPageContext& archive, qint32 curr
     archive.PageRect = PrinterPageRect(printer);
 
     printer.setDocName(jobTitle);
+    printer.setCreator(QStringLiteral("Corvala"));
     TPdfJobFile file(printer);
+    const bool toPdfFile = !file.Target().isEmpty();
+    archive.ThumbnailDpi = toPdfFile ? pdfDpi : 0;
+    std::optional<TPdfMarks> marks;
+    if (toPdfFile) {
+        marks.emplace(printer, archive);
+    }
     TCupsJob queueJob(printer);
     QString problem = file.Ready() ? queueJob.Problem() : file.Error();
     QPainter canvas;
@@ -72,6 +81,9 @@ TPrintOutcome PrintArchive(QPrinter& printer, TPageContext& archive, qint32 curr
             aborted = true;
             break;
         }
+        if (marks) {
+            marks->SetSheet(int(sheet));
+        }
         DrawSheet(canvas, archive, sheets[sheet], progress);
         if (!printer.newPage()) {
             printer.abort();
@@ -82,6 +94,9 @@ TPrintOutcome PrintArchive(QPrinter& printer, TPageContext& archive, qint32 curr
     if (!aborted && !failed) {
         if (progress.Running()) {
             progress.SetMessage(PrintingPageMessage(sheets.back(), pageCount));
+            if (marks) {
+                marks->SetSheet(int(sheets.size() - 1));
+            }
             DrawSheet(canvas, archive, sheets.back(), progress);
         }
         // A Cancel while the last page was drawn aborts as well: a sheet the
@@ -96,6 +111,17 @@ TPrintOutcome PrintArchive(QPrinter& printer, TPageContext& archive, qint32 curr
         queueJob.Withdraw();
     } else if (!file.Commit() || !queueJob.Release()) {
         failed = true;
+    } else if (marks) {
+        progress.SetMessage(QStringLiteral("Adding Bookmarks and Links"));
+        const QString indexProblem =
+            WritePdfIndex(file.Target(), file.Target(), marks->Index(jobTitle));
+        if (!indexProblem.isEmpty()) {
+            progress.Close();
+            dialogs.ShowMessage(
+                QStringLiteral("Print"),
+                QStringLiteral("The PDF file was written without its bookmarks and links: ") +
+                    indexProblem);
+        }
     }
     progress.Close();
     if (failed) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/print/PdfResolution.h"
 #include "app/sheet/PageRenderer.h"
 
 class QPrinter;
@@ -20,7 +21,12 @@ enum class TPrintOutcome { poPrinted, poNoArchive, poDialogCancelled, poCancelle
 // printed when the dialog chooses the selection or the current page.
 // On return archive.PageRect and archive.Pagination hold the printer's
 // page and its pagination.
+// Into a PDF file the thumbnails go at pdfDpi pixels an inch, and the file
+// gets a bookmark per folder, a link from every thumbnail to its file and
+// the archive's title; should that fail, the file Qt wrote stays, and a
+// message says so.
 TPrintOutcome PrintArchive(QPrinter& printer, TPageContext& archive, qint32 currentPage,
-                           TPrintDialogs& dialogs, TProgressControl& progress);
+                           TPrintDialogs& dialogs, TProgressControl& progress,
+                           int pdfDpi = kDefaultPdfDpi);
 
 }  // namespace corvala

@@ -254,7 +254,8 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
         << (archive.FileList.size() == 1 ? " image file" : " image files") << Qt::endl;
 
     const qint32 currentPage = 1;
-    const TPrintOutcome outcome = PrintArchive(printer, archive, currentPage, dialogs, progress);
+    const TPrintOutcome outcome =
+        PrintArchive(printer, archive, currentPage, dialogs, progress, options.PdfDpi);
     if (!unreadable.isEmpty()) {
         err << "corvala: " << unreadable.size() << " of " << archive.FileList.size()
             << (archive.FileList.size() == 1 ? " picture" : " pictures") << " could not be read"

@@ -55,6 +55,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     bool printToPdf = false;
     bool toPrinter = false;
     bool listPrinters = false;
+    bool pdfDpiGiven = false;
     bool batchOptions = false;  // an option that only a batch print takes
     bool optionsEnded = false;
     for (int i = 0; i < arguments.size(); ++i) {
@@ -115,7 +116,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
                    argument == QStringLiteral("--cols") || argument == QStringLiteral("--font") ||
                    argument == QStringLiteral("--paper") || argument == QStringLiteral("--pages") ||
                    argument == QStringLiteral("--printer") ||
-                   argument == QStringLiteral("--copies") ||
+                   argument == QStringLiteral("--copies") || argument == QStringLiteral("--dpi") ||
                    argument == QStringLiteral("--caption") ||
                    argument == QStringLiteral("--sort")) {
             const std::optional<QString> text = value();
@@ -142,6 +143,17 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
                             .arg(*text));
                 }
                 batch.Copies = *copies;
+            } else if (argument == QStringLiteral("--dpi")) {
+                const std::optional<int> dpi = ParsePositive(*text);
+                if (!dpi || *dpi < kMinPdfDpi || *dpi > kMaxPdfDpi) {
+                    return UsageError(
+                        QStringLiteral("--dpi must be a number from %1 to %2, not \"%3\"")
+                            .arg(kMinPdfDpi)
+                            .arg(kMaxPdfDpi)
+                            .arg(*text));
+                }
+                batch.PdfDpi = *dpi;
+                pdfDpiGiven = true;
             } else if (argument == QStringLiteral("--title")) {
                 batch.Title = *text;
             } else if (argument == QStringLiteral("--caption")) {
@@ -211,6 +223,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     if (printToPdf && toPrinter) {
         return UsageError(QStringLiteral("give --print-to-pdf or --printer, not both"));
     }
+    // A printer prints at its own resolution.
+    if (pdfDpiGiven && toPrinter) {
+        return UsageError(QStringLiteral("--dpi is for PDF files, not printers"));
+    }
     if (positional.size() > 1) {
         return UsageError(QStringLiteral("give exactly one folder"));
     }
@@ -272,6 +288,8 @@ QString UsageText(const QString& programName, const QString& fontNote) {
                "  --sort ORDER        order of the files in each folder: name (default),\n"
                "                      date (taken; files without one by their modification\n"
                "                      time), mtime (modification time)\n"
+               "  --dpi N             thumbnails in the PDF file at N pixels an inch,\n"
+               "                      72 to 1200 (default 300; a printer uses its own)\n"
                "  --paper SIZE        A4, Letter, Legal, A3, A5, ... (default: the printer's)\n"
                "  --landscape         landscape orientation\n"
                "  --pages FROM-TO     print only these pages (default: all)\n"

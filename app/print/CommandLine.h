@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/archive/ArchiveMetadata.h"
+#include "app/print/PdfResolution.h"
 #include "app/sheet/CaptionLines.h"
 
 namespace corvala {
@@ -45,6 +46,8 @@ struct TBatchOptions {
     // A page size key such as "A4" or "Letter"; empty: the printer's default.
     QString Paper;
     bool Landscape = false;
+    // Pixels an inch of the thumbnails in a PDF file (--dpi).
+    int PdfDpi = kDefaultPdfDpi;
     // 0: all pages.
     int FromPage = 0;
     int ToPage = 0;

@@ -65,14 +65,23 @@ class TPagePainter {
         }
     }
 
-    void DrawHeading(const QString& folder, double rowPosition) {
+    // Returns where the heading went on the canvas (empty: nowhere).
+    QRect DrawHeading(const QString& folder, double rowPosition) {
         if (layout_.NumberFontHeight < 1) {
-            return;
+            return {};
         }
         text_.SetHeight(layout_.NumberFontHeight);
         const QString shown = text_.FitText(folder, layout_.HeadingMaxWidth(),
                                             std::min(layout_.NumberFontHeight, readableHeight_));
         Text(layout_.HeadingLeft(), layout_.HeadingTop(rowPosition), shown);
+        return QRect(x0_ + layout_.HeadingLeft(), y0_ + layout_.HeadingTop(rowPosition),
+                     text_.TextWidth(shown), text_.Height());
+    }
+
+    QRect ThumbnailArea(double rowPosition, int column) const {
+        TRect area = layout_.ThumbRect(rowPosition, column);
+        area.Offset(x0_, y0_);
+        return ToQRect(area);
     }
 
     void DrawCaption(const QString& entry, double rowPosition, int column) {
@@ -103,19 +112,23 @@ class TPagePainter {
     // and stretches that onto the cell's thumbnail area. An unreadable file
     // gets its placeholder instead.
     void DrawImage(const TRenderedThumbnail& image, double rowPosition, int column, QImage& thumb) {
-        TRect area = layout_.ThumbRect(rowPosition, column);
-        area.Offset(x0_, y0_);
+        const QRect area = ThumbnailArea(rowPosition, column);
         if (!image) {
-            DrawPlaceholder(canvas_, ToQRect(area), image.Failure, context_.FontFamily,
+            DrawPlaceholder(canvas_, area, image.Failure, context_.FontFamily,
                             std::max(layout_.CaptionFontHeight, 1));
             return;
         }
         thumb.fill(Qt::white);
         if (!image.Pixels.isNull()) {
             QPainter thumbCanvas(&thumb);
+            // A painter scales by a bitmap's pixel ratio from 1 up only; a
+            // bitmap with fewer pixels than the layout's is scaled here.
+            if (const qreal ratio = thumb.devicePixelRatio(); ratio < 1.0) {
+                thumbCanvas.scale(ratio, ratio);
+            }
             thumbCanvas.drawImage(ToQRect(image.Fit), image.Pixels);
         }
-        canvas_.drawImage(ToQRect(area), thumb);
+        canvas_.drawImage(area, thumb);
     }
 
   private:
@@ -142,6 +155,21 @@ class TPagePainter {
 
 QString FullPath(const QString& root, const QString& entry) {
     return root + entry;
+}
+
+// Device pixels of the thumbnail bitmap to the layout's pixel: the screen's
+// ratio, or what gives the asked pixels an inch (never more than the
+// device's own).
+qreal ThumbnailPixelRatio(const QPaintDevice* device, const TPageLayout& layout, int dpi) {
+    if (device == nullptr) {
+        return 1.0;
+    }
+    const int deviceDpi = device->logicalDpiX();
+    if (dpi <= 0 || deviceDpi <= 0) {
+        return device->devicePixelRatio();
+    }
+    const qreal divisor = layout.ThumbDivisor;
+    return std::min(divisor, qreal(dpi) * divisor / qreal(deviceDpi));
 }
 
 // How the thumbnails of a page are made: the same for the page being drawn
@@ -262,7 +290,7 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
         TRowCursor cursor(0.5, context.Columns);
         // On a high-density screen the off-screen bitmap has the device's
         // pixels, so thumbnails stay sharp; it is laid out in the page's units.
-        const qreal ratio = canvas.device() != nullptr ? canvas.device()->devicePixelRatio() : 1.0;
+        const qreal ratio = ThumbnailPixelRatio(canvas.device(), layout, context.ThumbnailDpi);
         QImage thumb(QSize(layout.ThumbWidth / layout.ThumbDivisor,
                            layout.ThumbHeight / layout.ThumbDivisor) *
                          ratio,
@@ -283,7 +311,10 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
             const QString& entry = context.FileList[t];
             const QString folder = EntryFolder(entry);
             if (cursor.EnterFolder(folder)) {
-                painter.DrawHeading(folder, cursor.RowPosition());
+                const QRect heading = painter.DrawHeading(folder, cursor.RowPosition());
+                if (!folder.isEmpty() && !heading.isEmpty() && context.OnHeadingDrawn) {
+                    context.OnHeadingDrawn(folder, heading);
+                }
             }
             painter.DrawCaption(entry, cursor.RowPosition(), cursor.ColumnIndex());
             if (feed) {
@@ -292,6 +323,11 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
                     context.OnUnreadable(FullPath(context.RootFolder, entry), image.Failure);
                 }
                 painter.DrawImage(image, cursor.RowPosition(), cursor.ColumnIndex(), thumb);
+            }
+            if (context.OnThumbnailDrawn) {
+                context.OnThumbnailDrawn(
+                    FullPath(context.RootFolder, entry),
+                    painter.ThumbnailArea(cursor.RowPosition(), cursor.ColumnIndex()));
             }
             cursor.AdvanceColumn();
             progress.SetProgress(
@@ -311,7 +347,7 @@ void PrefetchPages(const TPageContext& context, const std::vector<std::int64_t>&
         return;
     }
     const TPageLayout layout = LayoutOn(context, &device);
-    const qreal pixelRatio = device.devicePixelRatio();
+    const qreal pixelRatio = ThumbnailPixelRatio(&device, layout, context.ThumbnailDpi);
     std::vector<TThumbnailPrefetcher::TRequest> requests;
     if (layout.Drawable()) {
         const TThumbnailWork work(context, layout, pixelRatio);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,16 @@ struct TPageContext {
     // Told of every file whose picture could not be read (its full path and
     // the reason its cell shows), on the drawing thread.
     std::function<void(const QString& path, const QString& reason)> OnUnreadable;
+    // Pixels an inch of the thumbnails' bitmaps on a canvas whose resolution
+    // is far finer than a photograph needs (a PDF file); 0: the canvas's own
+    // resolution, as the layout's divisor gives it.
+    int ThumbnailDpi = 0;
+    // Told where each folder heading (its archive entry folder, "Trip/Day 1/")
+    // and each thumbnail area (the file's full path) went, in the canvas's
+    // coordinates, on the drawing thread: a PDF file's bookmarks and links are
+    // laid over them.
+    std::function<void(const QString& folder, const QRect& where)> OnHeadingDrawn;
+    std::function<void(const QString& path, const QRect& where)> OnThumbnailDrawn;
 };
 
 // Draws one page of the archive on a canvas whose page area is white:

@@ -100,6 +100,7 @@ TEST(CommandLineTest, DefaultsAreTheWindowsStartingValues) {
     EXPECT_EQ(batch.FromPage, 0);
     EXPECT_EQ(batch.Captions, TCaptionOptions());
     EXPECT_EQ(batch.Order, TFileOrder::Name);
+    EXPECT_EQ(batch.PdfDpi, 300);
 }
 
 TEST(CommandLineTest, CaptionLinesAndOrder) {
@@ -143,6 +144,22 @@ TEST(CommandLineTest, UnknownCaptionLinesAndOrdersAreNamed) {
     }
     EXPECT_EQ(ParseCommandLine(Args("--print-to-pdf out.pdf /photos --sort")).Kind,
               TCommandKind::ckUsageError);
+}
+
+TEST(CommandLineTest, TheThumbnailsResolutionOfAPdfFile) {
+    const struct {
+        const char* line;
+        int dpi;
+    } cases[] = {
+        {"--print-to-pdf a.pdf --dpi 150 f", 150},
+        {"--print-to-pdf a.pdf --dpi=72 f", 72},
+        {"--dpi 1200 --print-to-pdf a.pdf f", 1200},
+    };
+    for (const auto& c : cases) {
+        const TCommandLine command = ParseCommandLine(Args(c.line));
+        ASSERT_EQ(command.Kind, TCommandKind::ckBatchPrint) << c.line;
+        EXPECT_EQ(command.Batch.PdfDpi, c.dpi) << c.line;
+    }
 }
 
 TEST(CommandLineTest, ReadsEveryOption) {
@@ -210,6 +227,12 @@ TEST(CommandLineTest, UsageErrors) {
         "--printer Office --copies two f",
         "--list-printers f",
         "--list-printers --printer Office f",
+        "--print-to-pdf a.pdf --dpi 71 f",
+        "--print-to-pdf a.pdf --dpi 1201 f",
+        "--print-to-pdf a.pdf --dpi high f",
+        "--print-to-pdf a.pdf --dpi= f",
+        "--print-to-pdf a.pdf f --dpi",
+        "--printer Office --dpi 300 f",
     };
     for (const char* line : lines) {
         const TCommandLine command = ParseCommandLine(Args(line));

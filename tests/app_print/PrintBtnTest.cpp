@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "PdfReadBack.h"
 #include "PrintTestSupport.h"
 #include "app/archive/ArchiveBuilder.h"
 #include "app/windows/MainWindow.h"
@@ -97,10 +98,11 @@ TEST_F(PrintBtnTest, PrintsARangeOfPagesEachWithItsOwnNumber) {
     EXPECT_TRUE(third.contains(QStringLiteral("f09.jpg")));
     EXPECT_TRUE(third.contains(QStringLiteral("f12.jpg")));
     EXPECT_FALSE(third.contains(QStringLiteral("f13.jpg")));
-    EXPECT_EQ(progress.messages,
-              (QStringList{
-                  QStringLiteral("Calculating Pages"), QStringLiteral("Printing Page 3 of 7"),
-                  QStringLiteral("Printing Page 4 of 7"), QStringLiteral("Printing Page 5 of 7")}));
+    EXPECT_EQ(
+        progress.messages,
+        (QStringList{QStringLiteral("Calculating Pages"), QStringLiteral("Printing Page 3 of 7"),
+                     QStringLiteral("Printing Page 4 of 7"), QStringLiteral("Printing Page 5 of 7"),
+                     QStringLiteral("Adding Bookmarks and Links")}));
     EXPECT_FALSE(progress.running);
     // Printing leaves the printer's values behind: the page at 0, 0.
     EXPECT_EQ(main.PageRect.Left, 0);
@@ -134,6 +136,35 @@ TEST_F(PrintBtnTest, PrintsTheCopiesAPdfFileCannotMake) {
     EXPECT_EQ(PrintedPageNumbers(),
               (QStringList{QStringLiteral("Page 3 of 7"), QStringLiteral("Page 3 of 7"),
                            QStringLiteral("Page 4 of 7"), QStringLiteral("Page 4 of 7")}));
+}
+
+// The window's PDF file gets the batch mode's bookmarks and links; every
+// sheet of a copy links its thumbnails too, and the folder is bookmarked
+// once.
+TEST_F(PrintBtnTest, ThePdfFileLinksEveryThumbnailAndBookmarksTheFolder) {
+    BuildArchive(6);
+    main.Title->clear();
+    main.Printer().setCopyCount(2);
+    main.Printer().setCollateCopies(true);
+    ASSERT_EQ(main.PrintArchive(), TPrintOutcome::poPrinted);
+    EXPECT_TRUE(dialogs->texts.isEmpty()) << dialogs->texts.join(u'\n').toStdString();
+    const testing::TReadIndex read = testing::ReadPdfIndex(output);
+    ASSERT_EQ(read.Pages, 4);
+    // Untitled: the job's name, as the file's name.
+    EXPECT_EQ(read.Title, QStringLiteral("Corvala Print Task"));
+    EXPECT_EQ(read.Creator, QStringLiteral("Corvala"));
+    ASSERT_EQ(read.Outline.size(), 1u);
+    EXPECT_EQ(read.Outline[0].Title, QStringLiteral("Archive"));
+    EXPECT_EQ(read.Outline[0].Page, 0);
+    QStringList linked;
+    QList<int> pages;
+    for (const testing::TReadLink& link : read.Links) {
+        linked.append(link.Uri.section(u'/', -1));
+        pages.append(link.Page);
+    }
+    const QStringList set = {"f01.jpg", "f02.jpg", "f03.jpg", "f04.jpg", "f05.jpg", "f06.jpg"};
+    EXPECT_EQ(linked, set + set);
+    EXPECT_EQ(pages, (QList<int>{0, 0, 0, 0, 1, 1, 2, 2, 2, 2, 3, 3}));
 }
 
 TEST_F(PrintBtnTest, SelectionPrintsThePageOnView) {

@@ -438,5 +438,88 @@ TEST(CanvasText, HeightsAreLineHeightsOnTheDevice) {
     }
 }
 
+// A canvas as fine as a PDF file's (1200 pixels an inch) with the
+// thumbnails' bitmaps at fewer pixels: the pictures are drawn as they are at
+// the canvas's own resolution, fitted and centred, not cropped.
+TEST_F(PageRendererTest, ThumbnailsAtAChosenResolutionSitWhereTheyAlwaysDo) {
+    const auto drawAt = [this](int dpi) {
+        QImage image(kPageW, kPageH, QImage::Format_RGB32);
+        image.setDotsPerMeterX(47244);  // 1200 an inch
+        image.setDotsPerMeterY(47244);
+        image.fill(Qt::white);
+        TPageContext context = Context({"/wide.jpg", "/tall.JPEG"});
+        context.ThumbnailDpi = dpi;
+        QPainter painter(&image);
+        DrawPage(painter, context, 1, progress_);
+        return image;
+    };
+    const QImage own = drawAt(0);
+    for (const int dpi : {72, 300, 600, 1200}) {
+        SCOPED_TRACE(dpi);
+        const QImage page = drawAt(dpi);
+        for (const int column : {0, 1}) {
+            const Box expected = Ink(own, ThumbArea(column));
+            const Box ink = Ink(page, ThumbArea(column));
+            // Coarser bitmaps blur the edges by a pixel of theirs.
+            const int slack = 2 + 1200 / dpi;
+            EXPECT_NEAR(ink.left, expected.left, slack) << column;
+            EXPECT_NEAR(ink.right, expected.right, slack) << column;
+            EXPECT_NEAR(ink.top, expected.top, slack) << column;
+            EXPECT_NEAR(ink.bottom, expected.bottom, slack) << column;
+        }
+        EXPECT_TRUE(Near(page.pixel(440, kRowTop + 200), QColor(220, 0, 0)));
+        EXPECT_TRUE(Near(page.pixel(kLeftEdge + 720 + 270, kRowTop + 200), QColor(0, 0, 220)));
+    }
+}
+
+// Where each heading and thumbnail area went is told, in the canvas's
+// coordinates, and their ink lies there.
+TEST_F(PageRendererTest, TellsWhereHeadingsAndThumbnailsWent) {
+    const QStringList files = {"/wide.jpg", "/green.bmp", "/grey.jpg", "/Sub/Day 1/s.bmp"};
+    TPageContext context = Context(files, 4, 2);
+    std::vector<std::pair<QString, QRect>> headings;
+    std::vector<std::pair<QString, QRect>> thumbnails;
+    context.OnHeadingDrawn = [&](const QString& folder, const QRect& where) {
+        headings.emplace_back(folder, where);
+    };
+    context.OnThumbnailDrawn = [&](const QString& path, const QRect& where) {
+        thumbnails.emplace_back(path, where);
+    };
+    const QImage page = Draw(context, 1);
+    const TPageLayout g = ComputePageLayout(context.PageRect, 4, 2);
+    ASSERT_EQ(headings.size(), 2u);
+    EXPECT_EQ(headings[0].first, QStringLiteral("/"));
+    EXPECT_EQ(headings[1].first, QStringLiteral("/Sub/Day 1/"));
+    // The root's files fill rows 1 and 2; the subfolder's heading is half a
+    // row further down.
+    const double rows[] = {1.0, 1.0, 2.0, 3.5};
+    const int columns[] = {0, 1, 0, 0};
+    ASSERT_EQ(thumbnails.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(files[int(i)].toStdString());
+        EXPECT_EQ(thumbnails[i].first, folder_->path() + files[int(i)]);
+        TRect area = g.ThumbRect(rows[i], columns[i]);
+        area.Offset(g.Margin, g.Margin);
+        EXPECT_EQ(thumbnails[i].second, QRect(area.Left, area.Top, area.Width(), area.Height()));
+        const Box ink = Ink(page, thumbnails[i].second.adjusted(-8, -8, 8, 8));
+        ASSERT_FALSE(ink.Empty());
+        EXPECT_GE(ink.left, thumbnails[i].second.left());
+        EXPECT_LE(ink.right, thumbnails[i].second.right());
+    }
+    const double headingRows[] = {1.0, 3.5};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QRect where = headings[i].second;
+        SCOPED_TRACE(headings[i].first.toStdString());
+        EXPECT_EQ(where.left(), g.Margin + g.HeadingLeft());
+        EXPECT_EQ(where.top(), g.Margin + g.HeadingTop(headingRows[i]));
+        const Box ink = Ink(page, where.adjusted(-10, -10, 10, 10));
+        ASSERT_FALSE(ink.Empty());
+        EXPECT_GE(ink.left, where.left() - kInkSlack);
+        EXPECT_LE(ink.right, where.right() + kInkSlack);
+        EXPECT_GE(ink.top, where.top());
+        EXPECT_LE(ink.bottom, where.bottom());
+    }
+}
+
 }  // namespace
 }  // namespace corvala
