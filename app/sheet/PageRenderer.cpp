@@ -133,6 +133,7 @@ class TThumbnailFeed {
         options_.Upright = context.TurnUpright;
         options_.ColourManaged = context.ColourManaged;
         options_.PixelRatio = thumb.devicePixelRatio();
+        options_.ShareWithDesktop = context.ShareThumbnails && context.Cache != nullptr;
         Fill();
     }
 

@@ -39,6 +39,9 @@ struct TPageContext {
     // Where drawn thumbnails are kept between pages; none: every page
     // decodes its images (print runs, which see each page once).
     TThumbnailCache* Cache = nullptr;
+    // With a Cache (the preview), thumbnails are also read from and left
+    // in the desktop's shared thumbnail cache.
+    bool ShareThumbnails = true;
     // Told of every file whose picture could not be read (its full path and
     // the reason its cell shows), on the drawing thread.
     std::function<void(const QString& path, const QString& reason)> OnUnreadable;

@@ -36,6 +36,7 @@ TPageContext T_Main::PageContext() {
     context.PrintPageNum = PrintPageNumbers();
     context.TurnUpright = TurnPhotosUpright();
     context.ColourManaged = ColourManagePictures();
+    context.ShareThumbnails = ShareThumbnails();
     context.Cache = &m_thumbnailCache;
     return context;
 }

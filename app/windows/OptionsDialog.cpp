@@ -17,6 +17,7 @@ T_Options::T_Options(QWidget* parent)
           new QCheckBox(QStringLiteral("Turn photographs upright (EXIF orientation)"), this)),
       m_colourManage(
           new QCheckBox(QStringLiteral("Colour-manage pictures (embedded ICC profiles)"), this)),
+      m_shareThumbnails(new QCheckBox(QStringLiteral("Share thumbnails with the desktop"), this)),
       m_button1(new QPushButton(QStringLiteral("Save"), this)),
       m_button2(new QPushButton(QStringLiteral("Cancel"), this)) {
     setWindowTitle(QStringLiteral("Corvala Options"));
@@ -30,14 +31,15 @@ T_Options::T_Options(QWidget* parent)
     // The dialog widens where a check box's text needs more than its 285
     // pixels (the font that stands in for MS Sans Serif may be wider).
     int width = 285;
-    for (const QCheckBox* box : {m_printFacing, m_printPageNum, m_turnUpright, m_colourManage}) {
+    for (const QCheckBox* box :
+         {m_printFacing, m_printPageNum, m_turnUpright, m_colourManage, m_shareThumbnails}) {
         width = std::max(width, box->sizeHint().width());
     }
     // Where the text takes more lines, the check boxes move down by the
     // height it adds.
     const int labelHeight = std::max(45, m_label1->heightForWidth(width));
     const int shift = labelHeight - 45;
-    setFixedSize(width + 16, 255 + shift);
+    setFixedSize(width + 16, 275 + shift);
     m_label1->setGeometry(4, 4, width, labelHeight);
     m_printFacing->setGeometry(4, 48 + shift, width, 17);
     m_printFacing->setChecked(false);
@@ -47,10 +49,12 @@ T_Options::T_Options(QWidget* parent)
     m_turnUpright->setChecked(true);
     m_colourManage->setGeometry(4, 108 + shift, width, 17);
     m_colourManage->setChecked(true);
+    m_shareThumbnails->setGeometry(4, 128 + shift, width, 17);
+    m_shareThumbnails->setChecked(true);
     const int right = width + 6;
-    m_button1->setGeometry(right - 155, 200 + shift, 75, 25);
+    m_button1->setGeometry(right - 155, 220 + shift, 75, 25);
     m_button1->setDefault(true);
-    m_button2->setGeometry(right - 75, 200 + shift, 75, 25);
+    m_button2->setGeometry(right - 75, 220 + shift, 75, 25);
     connect(m_button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_button2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -69,6 +73,10 @@ bool T_Options::TurnPhotosUpright() const {
 
 bool T_Options::ColourManagePictures() const {
     return m_colourManage->isChecked();
+}
+
+bool T_Options::ShareThumbnails() const {
+    return m_shareThumbnails->isChecked();
 }
 
 }  // namespace corvala

@@ -21,11 +21,15 @@ class T_Options : public QDialog {
     bool TurnPhotosUpright() const;
     // Pictures with an embedded ICC profile are shown in sRGB; on at start.
     bool ColourManagePictures() const;
+    // The preview reads and leaves thumbnails in the desktop's shared
+    // thumbnail cache; on at start.
+    bool ShareThumbnails() const;
 
     QCheckBox& PrintFacing() const { return *m_printFacing; }
     QCheckBox& PrintPageNum() const { return *m_printPageNum; }
     QCheckBox& TurnUpright() const { return *m_turnUpright; }
     QCheckBox& ColourManage() const { return *m_colourManage; }
+    QCheckBox& ShareWithDesktop() const { return *m_shareThumbnails; }
     QPushButton& SaveButton() const { return *m_button1; }
     QPushButton& CancelButton() const { return *m_button2; }
 
@@ -35,6 +39,7 @@ class T_Options : public QDialog {
     QCheckBox* m_printPageNum;
     QCheckBox* m_turnUpright;
     QCheckBox* m_colourManage;
+    QCheckBox* m_shareThumbnails;
     QPushButton* m_button1;
     QPushButton* m_button2;
 };
