@@ -45,10 +45,11 @@ QString FailureFolder() {
            QStringLiteral(CORVALA_VERSION);
 }
 
-// Whether the tags read from a thumbnail describe the file as it is now:
-// the modification time must be there and match; URI and size only where
-// they are given.
-bool TagsAreCurrent(const QImageReader& reader, const TDesktopFile& file) {
+// Whether a thumbnail's tags describe the file as it is now: the
+// modification time must be there and match; URI and size only where they
+// are given. (The tags are read from the decoded image: QImageReader's
+// text() splits keys at their first colon, and every key here has two.)
+bool TagsAreCurrent(const QImage& reader, const TDesktopFile& file) {
     const QString uri = reader.text(kUriKey);
     if (!uri.isEmpty() && uri.toUtf8() != file.Uri) {
         return false;
@@ -62,7 +63,7 @@ bool TagsAreCurrent(const QImageReader& reader, const TDesktopFile& file) {
     return size.isEmpty() || size.trimmed().toLongLong() == file.Size;
 }
 
-QSize TaggedOriginal(const QImageReader& reader) {
+QSize TaggedOriginal(const QImage& reader) {
     const QSize original(reader.text(kWidthKey).toInt(), reader.text(kHeightKey).toInt());
     return original.width() > 0 && original.height() > 0 ? original : QSize();
 }
@@ -166,16 +167,17 @@ std::optional<TDesktopThumbnail> FindDesktopThumbnail(const TDesktopFile& file,
         QImageReader reader(root + u'/' + QLatin1String(folder.Name) + u'/' + file.Name, "png");
         const QSize size = reader.size();
         // Larger than its folder allows: not a thumbnail of the standard.
+        // The size alone must promise enough before the pixels are read.
         if (!size.isValid() || size.isEmpty() || size.width() > folder.Limit ||
-            size.height() > folder.Limit || !TagsAreCurrent(reader, file)) {
-            continue;
-        }
-        const QSize original = TaggedOriginal(reader);
-        if (!willDo(size, original)) {
+            size.height() > folder.Limit || !willDo(size, QSize())) {
             continue;
         }
         QImage pixels = reader.read();
-        if (!pixels.isNull() && pixels.size() == size) {
+        if (pixels.isNull() || pixels.size() != size || !TagsAreCurrent(pixels, file)) {
+            continue;
+        }
+        const QSize original = TaggedOriginal(pixels);
+        if (willDo(size, original)) {
             return TDesktopThumbnail{std::move(pixels), original};
         }
     }
@@ -199,7 +201,12 @@ bool SaveDesktopThumbnail(const TDesktopFile& file, const QImage& pixels, QSize 
 
 bool DesktopFailureRecorded(const TDesktopFile& file) {
     QImageReader reader(FailureFolder() + u'/' + file.Name, "png");
-    return reader.size().isValid() && TagsAreCurrent(reader, file);
+    // An empty picture: one pixel, or a few from another version of ours.
+    if (!reader.size().isValid() || reader.size().width() > 16 || reader.size().height() > 16) {
+        return false;
+    }
+    const QImage empty = reader.read();
+    return !empty.isNull() && TagsAreCurrent(empty, file);
 }
 
 bool SaveDesktopFailure(const TDesktopFile& file) {
