@@ -32,13 +32,13 @@ namespace {
 // smooth scaling. Always a copy that owns its pixels (the bitmap goes away
 // with its reader). Null when the pixels cannot be produced.
 // The part of the decoded bitmap that holds the picture. A JPEG decoded at
-// M/8 holds it in Width * M / 8 pixels; the rest of its last column and row
-// is padding.
+// M/8 holds it in SourceWidth * M / 8 pixels (its embedded preview's width
+// when one serves); the rest of its last column and row is padding.
 QSizeF PixelExtent(TGraphic& image) {
     const TBitmap& bitmap = image.PixelBitmap();
     if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&image)) {
-        return {jpeg->Width() * jpeg->DecodeScale() / 8.0,
-                jpeg->Height() * jpeg->DecodeScale() / 8.0};
+        return {jpeg->SourceWidth() * jpeg->DecodeScale() / 8.0,
+                jpeg->SourceHeight() * jpeg->DecodeScale() / 8.0};
     }
     return {double(bitmap.Width()), double(bitmap.Height())};
 }
@@ -295,6 +295,8 @@ TThumbnailImage LoadThumbnail(const QString& fileName, std::int32_t boxWidth,
         reader->SetColourManaged(colourManaged);
         if (auto* imageReader = dynamic_cast<TImageGraphic*>(reader.get())) {
             imageReader->SetMinimumDecodeSize(boxWidth, boxHeight);
+        } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(reader.get())) {
+            jpeg->SetPreviewBox(boxWidth, boxHeight);
         }
         reader->LoadFromFile(path);
         const std::int32_t height = reader->Height();
