@@ -1,9 +1,12 @@
 #include "framework/JPEGImage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -300,6 +303,35 @@ bool Decompress(const std::uint8_t* data, unsigned long size, TDecodeTarget* tar
     throw EInvalidGraphic(std::string("JPEG error: ") + err.message);
 }
 
+// Refuse at load what the bitmap could not hold, so that a file that loads
+// can also be drawn.
+bool FitsBitmap(const THeaderInfo& info) {
+    return info.width != 0 && info.height != 0 &&
+           info.width <= JDIMENSION(TBitmap::kMaxDimension) &&
+           info.height <= JDIMENSION(TBitmap::kMaxDimension);
+}
+
+bool FitsMemory(const THeaderInfo& info) {
+    const std::int64_t stride =
+        TBitmap::RowStrideFor(info.components == 1 ? pf8bit : pf24bit, std::int64_t(info.width));
+    return stride >= 0 && stride * std::int64_t(info.height) <= TBitmap::kMaxPixelBytes;
+}
+
+// The frame a header describes (TJPEGImage::TFrame, named by the members
+// that call this).
+template <typename TFrame>
+TFrame FrameOf(const THeaderInfo& info, TByteRange range, std::vector<std::uint8_t> profile) {
+    TFrame frame;
+    frame.Range = range;
+    frame.Width = std::int32_t(info.width);
+    frame.Height = std::int32_t(info.height);
+    frame.Grayscale = info.components == 1;
+    frame.Cmyk = info.colorSpace == JCS_CMYK || info.colorSpace == JCS_YCCK;
+    frame.AdobeInverted = info.adobe;
+    frame.Profile = std::move(profile);
+    return frame;
+}
+
 }  // namespace
 
 TJPEGImage::TJPEGImage() = default;
@@ -308,12 +340,10 @@ TJPEGImage::~TJPEGImage() = default;
 void TJPEGImage::ReadFromStream(TStream& stream) {
     data_.clear();
     exif_.clear();
-    profile_.clear();
-    cmyk_ = adobeInverted_ = false;
+    main_ = {};
+    preview_.reset();
     bitmap_.reset();
-    width_ = height_ = 0;
     scale_ = 8;
-    grayscale_ = false;
     warnings_ = 0;
 
     const std::int64_t size = stream.Size() - stream.Position();
@@ -341,35 +371,80 @@ void TJPEGImage::ReadFromStream(TStream& stream) {
                     &err)) {
         RaiseJpegError(err);
     }
-    // Refuse at load what the bitmap could not hold, so that a file that
-    // loads can also be drawn.
-    if (info.width == 0 || info.height == 0 || info.width > JDIMENSION(TBitmap::kMaxDimension) ||
-        info.height > JDIMENSION(TBitmap::kMaxDimension)) {
+    if (!FitsBitmap(info)) {
         throw EInvalidGraphic("JPEG error: unsupported image size");
     }
-    const bool grayscale = info.components == 1;
-    const std::int64_t stride =
-        TBitmap::RowStrideFor(grayscale ? pf8bit : pf24bit, std::int64_t(info.width));
-    if (stride < 0 || stride * std::int64_t(info.height) > TBitmap::kMaxPixelBytes) {
+    if (!FitsMemory(info)) {
         throw ETooLargeGraphic("JPEG error: image too large");
     }
+    main_ = FrameOf<TFrame>(info, TByteRange{0, data.size()}, std::move(profile));
     data_ = std::move(data);
     exif_ = std::move(exif);
-    profile_ = std::move(profile);
-    cmyk_ = info.colorSpace == JCS_CMYK || info.colorSpace == JCS_YCCK;
-    adobeInverted_ = info.adobe;
-    width_ = std::int32_t(info.width);
-    height_ = std::int32_t(info.height);
-    grayscale_ = grayscale;
     warnings_ = int(info.warnings);
+    preview_ = ServingPreview();
+    ChooseScale();
+}
+
+std::optional<TJPEGImage::TFrame> TJPEGImage::ServingPreview() const {
+    if (previewBoxWidth_ <= 0 && previewBoxHeight_ <= 0) {
+        return std::nullopt;
+    }
+    // Not enlarged when fitted into the box, whichever way it is turned.
+    const auto serves = [this](std::int64_t width, std::int64_t height) {
+        return (width >= previewBoxWidth_ || height >= previewBoxHeight_) &&
+               (height >= previewBoxWidth_ || width >= previewBoxHeight_);
+    };
+    const double ratio = double(main_.Width) / main_.Height;
+    std::optional<TFrame> best;
+    for (const std::optional<TByteRange>& range : {FindExifThumbnail(data_.data(), data_.size()),
+                                                   FindMpfPreview(data_.data(), data_.size())}) {
+        if (!range) {
+            continue;
+        }
+        const std::uint8_t* start = data_.data() + range->Offset;
+        THeaderInfo info{};
+        std::vector<std::uint8_t> exif;
+        std::vector<std::uint8_t> profile;
+        TErrorManager err;
+        if (FramePrecision(start, range->Length) != 8 ||
+            !ReadHeader(start, static_cast<unsigned long>(range->Length), &info, &exif, &profile,
+                        &err) ||
+            !FitsBitmap(info) || !FitsMemory(info) || info.warnings != 0) {
+            continue;
+        }
+        const double previewRatio = double(info.width) / info.height;
+        const bool smaller =
+            std::int64_t(info.width) <= main_.Width && std::int64_t(info.height) <= main_.Height;
+        if (!smaller || std::abs(previewRatio - ratio) > 0.03 * std::max(ratio, previewRatio) ||
+            !serves(info.width, info.height)) {
+            continue;
+        }
+        if (!best ||
+            std::int64_t(info.width) * info.height < std::int64_t(best->Width) * best->Height) {
+            best = FrameOf<TFrame>(info, *range, std::move(profile));
+        }
+    }
+    return best;
+}
+
+void TJPEGImage::SetPreviewBox(std::int32_t width, std::int32_t height) {
+    previewBoxWidth_ = width;
+    previewBoxHeight_ = height;
 }
 
 void TJPEGImage::SetMinimumDecodeSize(std::int32_t width, std::int32_t height) {
+    minimumWidth_ = width;
+    minimumHeight_ = height;
+    ChooseScale();
+}
+
+void TJPEGImage::ChooseScale() {
+    const TFrame& source = Source();
     int scale = 8;
-    if (width > 0 || height > 0) {
+    if (minimumWidth_ > 0 || minimumHeight_ > 0) {
         for (scale = 1; scale < 8; ++scale) {
-            if (std::int64_t(ScaledSize(JDIMENSION(width_), scale)) >= width &&
-                std::int64_t(ScaledSize(JDIMENSION(height_), scale)) >= height) {
+            if (std::int64_t(ScaledSize(JDIMENSION(source.Width), scale)) >= minimumWidth_ &&
+                std::int64_t(ScaledSize(JDIMENSION(source.Height), scale)) >= minimumHeight_) {
                 break;
             }
         }
@@ -391,10 +466,28 @@ void TJPEGImage::Decode() {
     if (data_.empty()) {
         throw EInvalidGraphic("JPEG error: no image loaded");
     }
-    const JDIMENSION width = ScaledSize(JDIMENSION(width_), scale_);
-    const JDIMENSION height = ScaledSize(JDIMENSION(height_), scale_);
+    if (preview_) {
+        try {
+            DecodeFrame(*preview_);
+            if (warnings_ == 0) {
+                return;
+            }
+        } catch (const EInvalidGraphic&) {
+        }
+        // A damaged preview gives way to the whole picture.
+        preview_.reset();
+        bitmap_.reset();
+        scale_ = 8;
+        ChooseScale();
+    }
+    DecodeFrame(main_);
+}
+
+void TJPEGImage::DecodeFrame(const TFrame& frame) {
+    const JDIMENSION width = ScaledSize(JDIMENSION(frame.Width), scale_);
+    const JDIMENSION height = ScaledSize(JDIMENSION(frame.Height), scale_);
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixelFormat(grayscale_ ? pf8bit : pf24bit);
+    bitmap->SetPixelFormat(frame.Grayscale ? pf8bit : pf24bit);
     bitmap->SetSize(std::int32_t(width), std::int32_t(height));
 
     TDecodeTarget target{};
@@ -403,21 +496,22 @@ void TJPEGImage::Decode() {
     target.width = width;
     target.height = height;
     target.scale = scale_;
-    target.grayscale = grayscale_;
+    target.grayscale = frame.Grayscale;
     std::shared_ptr<const TColourStage> stage;
     if (ColourManaged() && stageSource_) {
         const TColourLayout layout =
-            grayscale_ ? TColourLayout::Gray
-            : cmyk_    ? (adobeInverted_ ? TColourLayout::InvertedCMYK : TColourLayout::CMYK)
-                       : TColourLayout::BGR;
-        stage = stageSource_(profile_, layout);
+            frame.Grayscale ? TColourLayout::Gray
+            : frame.Cmyk ? (frame.AdobeInverted ? TColourLayout::InvertedCMYK : TColourLayout::CMYK)
+                         : TColourLayout::BGR;
+        stage = stageSource_(frame.Profile, layout);
     }
     target.stage = stage.get();
     TErrorManager err;
-    if (!Decompress(data_.data(), static_cast<unsigned long>(data_.size()), &target, &err)) {
+    if (!Decompress(data_.data() + frame.Range.Offset,
+                    static_cast<unsigned long>(frame.Range.Length), &target, &err)) {
         RaiseJpegError(err);
     }
-    if (grayscale_) {
+    if (frame.Grayscale) {
         TPalette palette(std::size_t(target.paletteSize));
         for (int i = 0; i < target.paletteSize; ++i) {
             const std::uint8_t v = target.palette[i];

@@ -187,6 +187,7 @@ struct TThumbnailWork {
         Options.Upright = context.TurnUpright;
         Options.ColourManaged = context.ColourManaged;
         Options.PixelRatio = pixelRatio;
+        Options.ShareWithDesktop = context.ShareThumbnails && context.Cache != nullptr;
     }
 
     std::optional<TThumbnailKey> KeyFor(const QString& path) const {

@@ -53,6 +53,9 @@ struct TPageContext {
     // Where the thumbnails of the pages next to this one are made ahead;
     // the page takes what is made there instead of making it again.
     TThumbnailPrefetcher* Prefetcher = nullptr;
+    // With a Cache (the preview), thumbnails are also read from and left
+    // in the desktop's shared thumbnail cache.
+    bool ShareThumbnails = true;
     // Told of every file whose picture could not be read (its full path and
     // the reason its cell shows), on the drawing thread.
     std::function<void(const QString& path, const QString& reason)> OnUnreadable;

@@ -1,7 +1,9 @@
 #include "app/sheet/ThumbnailLoader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QTransform>
 
 #include "app/platform/BitmapImage.h"
+#include "app/platform/DesktopThumbnails.h"
 #include "app/sheet/PageLayout.h"
 #include "app/sheet/ThumbnailReduce.h"
 #include "framework/Bitmap.h"
@@ -55,20 +58,25 @@ QImage ReducedPixels(TGraphic& image, const QSize& size) {
     return profile.empty() ? pixels : ConvertedToSRGB(std::move(pixels), profile);
 }
 
+// The part of the decoded bitmap that holds the picture. A JPEG decoded at
+// M/8 holds it in SourceWidth * M / 8 pixels (its embedded preview's width
+// when one serves); the rest of its last column and row is padding.
+QSizeF PixelExtent(TGraphic& image) {
+    const TBitmap& bitmap = image.PixelBitmap();
+    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&image)) {
+        return {jpeg->SourceWidth() * jpeg->DecodeScale() / 8.0,
+                jpeg->SourceHeight() * jpeg->DecodeScale() / 8.0};
+    }
+    return {double(bitmap.Width()), double(bitmap.Height())};
+}
+
 // The image's pixels reduced to size: block averages first, then Qt's
 // smooth scaling. Always a copy that owns its pixels (the bitmap goes away
 // with its reader). Null when the pixels cannot be produced.
 QImage ReducedPixelsAsStored(TGraphic& image, const QSize& size) {
     const TBitmap& bitmap = image.PixelBitmap();
-    // A JPEG decoded at M/8 holds its picture in Width * M / 8 pixels; the
-    // rest of its last column and row is padding.
-    double extentX = bitmap.Width();
-    double extentY = bitmap.Height();
-    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&image)) {
-        extentX = jpeg->Width() * jpeg->DecodeScale() / 8.0;
-        extentY = jpeg->Height() * jpeg->DecodeScale() / 8.0;
-    }
-    QImage pixels = ResampleBitmap(bitmap, extentX, extentY, size);
+    const QSizeF extent = PixelExtent(image);
+    QImage pixels = ResampleBitmap(bitmap, extent.width(), extent.height(), size);
     if (!pixels.isNull()) {
         return pixels;
     }
@@ -82,6 +90,111 @@ QImage ReducedPixelsAsStored(TGraphic& image, const QSize& size) {
         return pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return pixels.copy();
+}
+
+// Within about 3 %: the same picture, rounded to other sizes.
+bool SameProportions(QSize a, QSize b) {
+    const double ratioA = double(a.width()) / a.height();
+    const double ratioB = double(b.width()) / b.height();
+    return std::abs(ratioA - ratioB) <= 0.03 * std::max(ratioA, ratioB);
+}
+
+// The upright picture a shared thumbnail stands for: the size its tags give
+// where they agree with its proportions (either way round, since other
+// programs tag the size as stored), else the thumbnail's own.
+QSize SharedPicture(QSize thumbnail, QSize original) {
+    if (original.isEmpty()) {
+        return thumbnail;
+    }
+    if (SameProportions(thumbnail, original)) {
+        return original;
+    }
+    if (SameProportions(thumbnail, original.transposed())) {
+        return original.transposed();
+    }
+    return thumbnail;
+}
+
+// The pixels a fit needs on the device.
+QSize FitPixels(const TPageLayout& layout, QSize picture, double pixelRatio) {
+    const TRect fit = FitThumbnail(layout, picture.width(), picture.height());
+    return QSize(std::max(fit.Width(), 0), std::max(fit.Height(), 0)) * pixelRatio;
+}
+
+// The cell drawn from a current shared thumbnail that has pixels enough
+// (one short in a direction is rounding, not blur); nothing when the cache
+// holds none.
+std::optional<TRenderedThumbnail> RenderFromDesktop(const TDesktopFile& file,
+                                                    const TPageLayout& layout, double pixelRatio) {
+    const auto willDo = [&layout, pixelRatio](QSize thumbnail, QSize original) {
+        const QSize needed = FitPixels(layout, SharedPicture(thumbnail, original), pixelRatio);
+        return thumbnail.width() + 1 >= needed.width() && thumbnail.height() + 1 >= needed.height();
+    };
+    std::optional<TDesktopThumbnail> found = FindDesktopThumbnail(file, willDo);
+    if (!found) {
+        return std::nullopt;
+    }
+    const QSize picture = SharedPicture(found->Pixels.size(), found->Original);
+    TRenderedThumbnail result;
+    result.Readable = true;
+    result.Fit = FitThumbnail(layout, picture.width(), picture.height());
+    const QSize needed = FitPixels(layout, picture, pixelRatio);
+    if (needed.isEmpty()) {
+        return result;
+    }
+    result.Pixels =
+        found->Pixels.size() == needed
+            ? std::move(found->Pixels)
+            : found->Pixels.scaled(needed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    result.Pixels.setDevicePixelRatio(pixelRatio);
+    return result;
+}
+
+// The upright size of the shared thumbnail a picture drawn this large
+// leaves: its longer side that of the size folder. None for a picture no
+// larger than that: it serves as it is.
+QSize SharedThumbnailSize(QSize upright, int drawnLongerSide) {
+    const int side = DesktopThumbnailSizeFor(drawnLongerSide);
+    const int longer = std::max(upright.width(), upright.height());
+    if (longer <= side) {
+        return {};
+    }
+    const auto scaled = [&](int length) {
+        return std::max(1, int(std::lround(double(length) * side / longer)));
+    };
+    return {scaled(upright.width()), scaled(upright.height())};
+}
+
+// Reduces the decoded picture once more, to the shared thumbnail's size,
+// and writes it. Skipped when the reader handed over fewer pixels than
+// that (an embedded preview that only fills the cell).
+void ShareThumbnail(TGraphic& reader, const TDesktopFile& file, QSize stored, int orientation,
+                    QSize upright) {
+    try {
+        const QSizeF extent = PixelExtent(reader);
+        if (extent.width() + 0.5 < stored.width() || extent.height() + 0.5 < stored.height()) {
+            return;
+        }
+        const QImage pixels = ReducedPixels(reader, stored);
+        if (!pixels.isNull()) {
+            SaveDesktopThumbnail(file, TurnUpright(pixels, orientation), upright);
+        }
+    } catch (const std::exception&) {
+        // No thumbnail then; the cell is drawn already.
+    }
+}
+
+// Leaves a record that the file cannot be shown, unless one is there: a
+// file that could not be opened at all says nothing of its picture.
+void RecordFailureAfterwards(TRenderedThumbnail& result, const TDesktopFile& file) {
+    if (result.Failure == QStringLiteral("Cannot open file")) {
+        return;
+    }
+    result.Afterwards = [file] {
+        if (!DesktopFailureRecorded(file)) {
+            SaveDesktopFailure(file);
+        }
+    };
 }
 
 }  // namespace
@@ -112,6 +225,19 @@ QImage TurnUpright(const QImage& stored, int orientation) {
 
 TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& layout,
                                    const TThumbnailOptions& options) {
+    std::optional<TDesktopFile> desktop;
+    if (options.ShareWithDesktop) {
+        desktop = DesktopFileFor(fileName);
+    }
+    // Shared thumbnails are upright sRGB pictures: they serve only a preview
+    // drawn so.
+    const bool shareable = desktop && options.Upright && options.ColourManaged;
+    if (shareable) {
+        if (std::optional<TRenderedThumbnail> shared =
+                RenderFromDesktop(*desktop, layout, options.PixelRatio)) {
+            return std::move(*shared);
+        }
+    }
     TRenderedThumbnail result;
     // The box the picture is fitted into, in the device's pixels: an
     // embedded preview that fills it serves as well as the whole picture.
@@ -124,13 +250,17 @@ TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& l
             : LoadThumbnail(fileName, 0, 0, options.ColourManaged);
     if (!image) {
         result.Failure = image.Failure;
+        if (desktop) {
+            RecordFailureAfterwards(result, *desktop);
+        }
         return result;
     }
     const int orientation =
         options.Upright ? GraphicOrientation(*image.Reader) : kOrientationAsStored;
     const bool swapped = OrientationSwapsAxes(orientation);
-    const TRect fit = swapped ? FitThumbnail(layout, image.Height, image.Width)
-                              : FitThumbnail(layout, image.Width, image.Height);
+    const QSize upright =
+        swapped ? QSize(image.Height, image.Width) : QSize(image.Width, image.Height);
+    const TRect fit = FitThumbnail(layout, upright.width(), upright.height());
     result.Fit = fit;
     if (fit.Width() <= 0 || fit.Height() <= 0) {
         // Nothing to draw, but the file was read: not a failure.
@@ -142,9 +272,16 @@ TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& l
     const QSize stored =
         (swapped ? QSize(fit.Height(), fit.Width()) : QSize(fit.Width(), fit.Height())) *
         options.PixelRatio;
+    // The shared thumbnail this drawing leaves behind, and the stored
+    // pixels it needs: the decode must give those too.
+    const QSize shared =
+        shareable ? SharedThumbnailSize(upright, std::max(stored.width(), stored.height()))
+                  : QSize();
+    const QSize sharedStored = swapped ? shared.transposed() : shared;
     if (auto* jpeg = dynamic_cast<TJPEGImage*>(image.Reader.get());
         jpeg != nullptr && options.ReducedDecoding) {
-        jpeg->SetMinimumDecodeSize(stored.width(), stored.height());
+        jpeg->SetMinimumDecodeSize(std::max(stored.width(), sharedStored.width()),
+                                   std::max(stored.height(), sharedStored.height()));
     }
     try {
         const QImage pixels = ReducedPixels(*image.Reader, stored);
@@ -157,8 +294,20 @@ TRenderedThumbnail RenderThumbnail(const QString& fileName, const TPageLayout& l
         // Damaged JPEG data fails only here, when it is decoded.
         result.Failure = QString::fromStdString(LoadFailureReason(error));
     }
-    if (!result.Readable && result.Failure.isEmpty()) {
-        result.Failure = QStringLiteral("Damaged file");
+    if (!result.Readable) {
+        if (result.Failure.isEmpty()) {
+            result.Failure = QStringLiteral("Damaged file");
+        }
+        if (desktop) {
+            RecordFailureAfterwards(result, *desktop);
+        }
+        return result;
+    }
+    if (!shared.isEmpty()) {
+        result.Afterwards = [reader = std::shared_ptr<TGraphic>(std::move(image.Reader)),
+                             file = *desktop, sharedStored, orientation, upright] {
+            ShareThumbnail(*reader, file, sharedStored, orientation, upright);
+        };
     }
     return result;
 }
@@ -178,6 +327,8 @@ TThumbnailImage LoadThumbnail(const QString& fileName, std::int32_t boxWidth,
         reader->SetColourConversionDeferred(colourManaged);
         if (auto* imageReader = dynamic_cast<TImageGraphic*>(reader.get())) {
             imageReader->SetMinimumDecodeSize(boxWidth, boxHeight);
+        } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(reader.get())) {
+            jpeg->SetPreviewBox(boxWidth, boxHeight);
         }
         reader->LoadFromFile(path);
         const std::int32_t height = reader->Height();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QImage>
@@ -52,6 +53,11 @@ struct TThumbnailOptions {
     double PixelRatio = 1.0;
     // Convert pictures with an embedded colour profile (and CMYK) to sRGB.
     bool ColourManaged = true;
+    // Use and leave thumbnails in the desktop's shared cache (the preview
+    // only: printing decodes at print size). They are upright and sRGB, so
+    // they stand in only where Upright and ColourManaged are on; failures
+    // are recorded whatever those say.
+    bool ShareWithDesktop = false;
 };
 
 // A file made ready to draw: the image fitted into the thumbnail bitmap of
@@ -64,6 +70,10 @@ struct TRenderedThumbnail {
     QImage Pixels;
     TRect Fit;
     QString Failure;
+    // Work the result leaves behind that the drawing need not wait for
+    // (writing the shared thumbnail); whoever takes the result runs it once
+    // when the result is handed over. The pipeline's workers do so.
+    std::function<void()> Afterwards;
 
     explicit operator bool() const { return Readable; }
 };

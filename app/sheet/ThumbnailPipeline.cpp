@@ -1,6 +1,7 @@
 #include "app/sheet/ThumbnailPipeline.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "imaging/WarningHook.h"
 
@@ -109,12 +110,22 @@ void TThumbnailPipeline::WorkerLoop() {
         } catch (...) {
             // A job that fails leaves its cell blank, like an unreadable file.
         }
+        // What the result leaves to do is done once it is handed over, so
+        // the drawing does not wait for it.
+        const std::function<void()> afterwards = std::exchange(result.Afterwards, {});
         {
             const std::lock_guard<std::mutex> guard(mutex_);
             task.Slot->Result = std::move(result);
             task.Slot->Ready = true;
         }
         changed_.notify_all();
+        if (afterwards) {
+            try {
+                afterwards();
+            } catch (...) {
+                // Left undone; the cell is drawn.
+            }
+        }
     }
 }
 

@@ -24,6 +24,9 @@ namespace corvala {
 // passed to the drawing thread, which shows them through the program's
 // warning hook while it waits for a result; the worker waits until then.
 //
+// A result's Afterwards work runs on its worker once the result is handed
+// over, before the worker takes its next job.
+//
 // Destroying the pipeline drops the jobs not yet started, releases waiting
 // workers (their warnings unshown) and waits for the jobs still running:
 // at most one image's work per worker.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "imaging/WarningHook.h"
 
@@ -135,6 +136,9 @@ void TThumbnailPrefetcher::WorkerLoop() {
         } catch (...) {
             // Made again when its page is drawn, which reports the failure.
         }
+        // Work that follows the thumbnail (leaving it in the desktop's
+        // cache) is this worker's, after the thumbnail is handed over.
+        const std::function<void()> afterwards = std::exchange(result.Afterwards, {});
         {
             const std::lock_guard<std::mutex> guard(mutex_);
             entry->Made.Thumbnail = std::move(result);
@@ -145,6 +149,13 @@ void TThumbnailPrefetcher::WorkerLoop() {
         }
         warnings = {};
         changed_.notify_all();
+        if (afterwards) {
+            try {
+                afterwards();
+            } catch (...) {
+                // A thumbnail the desktop does not get is no loss.
+            }
+        }
     }
 }
 

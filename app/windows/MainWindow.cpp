@@ -291,6 +291,10 @@ bool T_Main::ColourManagePictures() const {
     return m_options == nullptr || m_options->ColourManagePictures();
 }
 
+bool T_Main::ShareThumbnails() const {
+    return m_options == nullptr || m_options->ShareThumbnails();
+}
+
 TProgressControl& T_Main::Progress() const {
     return *m_processing;
 }

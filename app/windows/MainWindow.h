@@ -74,6 +74,7 @@ class T_Main : public QMainWindow {
     bool ColourManagePictures() const;
     TCaptionOptions CaptionOptions() const;
     TFileOrder FileOrder() const;
+    bool ShareThumbnails() const;
     QPrinter& Printer() { return m_printer; }
     const QPrinter& PrinterSettings() const { return m_printer; }
     TProgressControl& Progress() const;

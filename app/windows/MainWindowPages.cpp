@@ -38,6 +38,7 @@ TPageContext T_Main::PageContext() {
     context.ColourManaged = ColourManagePictures();
     context.Captions = CaptionOptions();
     context.Metadata = m_metadata;
+    context.ShareThumbnails = ShareThumbnails();
     context.Cache = &m_thumbnailCache;
     context.Prefetcher = &m_prefetcher;
     return context;

@@ -18,6 +18,7 @@ T_Options::T_Options(QWidget* parent)
           new QCheckBox(QStringLiteral("Turn photographs upright (EXIF orientation)"), this)),
       m_colourManage(
           new QCheckBox(QStringLiteral("Colour-manage pictures (embedded ICC profiles)"), this)),
+      m_shareThumbnails(new QCheckBox(QStringLiteral("Share thumbnails with the desktop"), this)),
       m_captionLabel(new QLabel(QStringLiteral("Lines under each picture:"), this)),
       m_dateWithTime(new QCheckBox(QStringLiteral("Dates with the time of day"), this)),
       m_orderLabel(new QLabel(QStringLiteral("Order of the files in each folder:"), this)),
@@ -49,7 +50,8 @@ T_Options::T_Options(QWidget* parent)
     // The dialog widens where a check box's text needs more than its 285
     // pixels (the font that stands in for MS Sans Serif may be wider).
     int width = 285;
-    for (const QCheckBox* box : {m_printFacing, m_printPageNum, m_turnUpright, m_colourManage}) {
+    for (const QCheckBox* box :
+         {m_printFacing, m_printPageNum, m_turnUpright, m_colourManage, m_shareThumbnails}) {
         width = std::max(width, box->sizeHint().width());
     }
     for (const QCheckBox* box : m_captionLines) {
@@ -75,6 +77,8 @@ T_Options::T_Options(QWidget* parent)
     m_turnUpright->setChecked(true);
     m_colourManage->setGeometry(4, 108 + shift, width, 17);
     m_colourManage->setChecked(true);
+    m_shareThumbnails->setGeometry(4, 128 + shift, width, 17);
+    m_shareThumbnails->setChecked(true);
     m_captionLabel->setGeometry(4, kCaptionsTop + shift, width, 17);
     for (int line = 0; line < lines; ++line) {
         m_captionLines[std::size_t(line)]->setGeometry(4, kCaptionsTop + 18 + line * kLine + shift,
@@ -133,6 +137,10 @@ TFileOrder T_Options::FileOrder() const {
 
 void T_Options::SetFileOrder(TFileOrder order) {
     m_order->setCurrentIndex(std::max(0, m_order->findData(int(order))));
+}
+
+bool T_Options::ShareThumbnails() const {
+    return m_shareThumbnails->isChecked();
 }
 
 }  // namespace corvala

@@ -32,6 +32,9 @@ class T_Options : public QDialog {
     void SetCaptionOptions(const TCaptionOptions& options);
     TFileOrder FileOrder() const;
     void SetFileOrder(TFileOrder order);
+    // The preview reads and leaves thumbnails in the desktop's shared
+    // thumbnail cache; on at start.
+    bool ShareThumbnails() const;
 
     QCheckBox& PrintFacing() const { return *m_printFacing; }
     QCheckBox& PrintPageNum() const { return *m_printPageNum; }
@@ -40,6 +43,7 @@ class T_Options : public QDialog {
     QCheckBox& CaptionLine(TCaptionField field) const;
     QCheckBox& DateWithTime() const { return *m_dateWithTime; }
     QComboBox& Order() const { return *m_order; }
+    QCheckBox& ShareWithDesktop() const { return *m_shareThumbnails; }
     QPushButton& SaveButton() const { return *m_button1; }
     QPushButton& CancelButton() const { return *m_button2; }
 
@@ -49,6 +53,7 @@ class T_Options : public QDialog {
     QCheckBox* m_printPageNum;
     QCheckBox* m_turnUpright;
     QCheckBox* m_colourManage;
+    QCheckBox* m_shareThumbnails;
     QLabel* m_captionLabel;
     std::vector<QCheckBox*> m_captionLines;  // in TCaptionField order
     QCheckBox* m_dateWithTime;

@@ -82,6 +82,18 @@ TEST(Options, StartsWithFacingOffAndPageNumbersOn) {
     EXPECT_TRUE(options.ColourManagePictures());
     EXPECT_EQ(options.ColourManage().text(),
               QStringLiteral("Colour-manage pictures (embedded ICC profiles)"));
+    EXPECT_TRUE(options.ShareThumbnails());
+    EXPECT_EQ(options.ShareWithDesktop().text(),
+              QStringLiteral("Share thumbnails with the desktop"));
+    // Check boxes do not overlap one another or the buttons.
+    const QList<QCheckBox*> boxes = options.findChildren<QCheckBox*>();
+    for (const QCheckBox* box : boxes) {
+        EXPECT_FALSE(box->geometry().intersects(options.SaveButton().geometry()));
+        for (const QCheckBox* other : boxes) {
+            EXPECT_TRUE(box == other || !box->geometry().intersects(other->geometry()))
+                << box->text().toStdString();
+        }
+    }
     EXPECT_TRUE(options.SaveButton().isDefault());
     // Every check box shows its whole text, and the buttons lie inside.
     for (const QCheckBox* box : options.findChildren<QCheckBox*>()) {
