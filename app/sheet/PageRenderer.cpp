@@ -63,13 +63,24 @@ class TPagePainter {
         }
     }
 
-    void DrawHeading(const QString& folder, double rowPosition) {
+    // A folder carried over from the previous page keeps its "(continued)"
+    // whole; a long path is shortened before it.
+    void DrawHeading(const QString& folder, double rowPosition, bool continued) {
         if (layout_.NumberFontHeight < 1) {
             return;
         }
         text_.SetHeight(layout_.NumberFontHeight);
-        const QString shown = text_.FitText(folder, layout_.HeadingMaxWidth(),
-                                            std::min(layout_.NumberFontHeight, readableHeight_));
+        const std::int32_t floor = std::min(layout_.NumberFontHeight, readableHeight_);
+        QString shown;
+        if (continued) {
+            const QString whole = ContinuedHeading(folder);
+            text_.ShrinkToFit(whole, layout_.HeadingMaxWidth(), floor);
+            const std::int32_t suffixWidth = text_.TextWidth(whole) - text_.TextWidth(folder);
+            shown = ContinuedHeading(
+                text_.FitText(folder, layout_.HeadingMaxWidth() - suffixWidth, floor));
+        } else {
+            shown = text_.FitText(folder, layout_.HeadingMaxWidth(), floor);
+        }
         Text(layout_.HeadingLeft(), layout_.HeadingTop(rowPosition), shown);
     }
 
@@ -182,6 +193,11 @@ class TThumbnailFeed {
 
 }  // namespace
 
+TPagination PaginateArchive(const TPageContext& context) {
+    return Paginate(context.FileList, context.Rows, context.Columns,
+                    context.FolderPages ? TFolderBreaks::fbFolderPage : TFolderBreaks::fbWhereFull);
+}
+
 void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
               TProgressControl& progress) {
     const TPageLayout layout = ComputePageLayout(context.PageRect, context.Rows, context.Columns);
@@ -201,6 +217,8 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
         // Every page starts half a row down with no folder remembered, so its
         // first file brings a heading and the first row of cells is row 1.
         TRowCursor cursor(0.5, context.Columns);
+        const bool continued = context.MarkContinued &&
+                               PageContinuesFolder(context.Pagination, context.FileList, page);
         // On a high-density screen the off-screen bitmap has the device's
         // pixels, so thumbnails stay sharp; it is laid out in the page's units.
         const qreal ratio = canvas.device() != nullptr ? canvas.device()->devicePixelRatio() : 1.0;
@@ -223,7 +241,7 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
             const QString& entry = context.FileList[t];
             const QString folder = EntryFolder(entry);
             if (cursor.EnterFolder(folder)) {
-                painter.DrawHeading(folder, cursor.RowPosition());
+                painter.DrawHeading(folder, cursor.RowPosition(), continued && t == first);
             }
             painter.DrawCaption(EntryName(entry), cursor.RowPosition(), cursor.ColumnIndex());
             if (feed) {

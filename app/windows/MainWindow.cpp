@@ -283,6 +283,14 @@ bool T_Main::ColourManagePictures() const {
     return m_options == nullptr || m_options->ColourManagePictures();
 }
 
+bool T_Main::StartFoldersOnNewPages() const {
+    return m_options != nullptr && m_options->StartFoldersOnNewPages();
+}
+
+bool T_Main::MarkContinuedFolders() const {
+    return m_options == nullptr || m_options->MarkContinuedFolders();
+}
+
 TProgressControl& T_Main::Progress() const {
     return *m_processing;
 }

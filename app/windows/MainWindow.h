@@ -71,6 +71,8 @@ class T_Main : public QMainWindow {
     bool PrintPageNumbers() const;
     bool TurnPhotosUpright() const;
     bool ColourManagePictures() const;
+    bool StartFoldersOnNewPages() const;
+    bool MarkContinuedFolders() const;
     QPrinter& Printer() { return m_printer; }
     const QPrinter& PrinterSettings() const { return m_printer; }
     TProgressControl& Progress() const;

@@ -17,6 +17,9 @@ T_Options::T_Options(QWidget* parent)
           new QCheckBox(QStringLiteral("Turn photographs upright (EXIF orientation)"), this)),
       m_colourManage(
           new QCheckBox(QStringLiteral("Colour-manage pictures (embedded ICC profiles)"), this)),
+      m_folderPages(new QCheckBox(QStringLiteral("Start each folder on a new page"), this)),
+      m_markContinued(new QCheckBox(
+          QStringLiteral("Mark folders carried over to the next page \"(continued)\""), this)),
       m_button1(new QPushButton(QStringLiteral("Save"), this)),
       m_button2(new QPushButton(QStringLiteral("Cancel"), this)) {
     setWindowTitle(QStringLiteral("Corvala Options"));
@@ -30,7 +33,8 @@ T_Options::T_Options(QWidget* parent)
     // The dialog widens where a check box's text needs more than its 285
     // pixels (the font that stands in for MS Sans Serif may be wider).
     int width = 285;
-    for (const QCheckBox* box : {m_printFacing, m_printPageNum, m_turnUpright, m_colourManage}) {
+    for (const QCheckBox* box : {m_printFacing, m_printPageNum, m_turnUpright, m_colourManage,
+                                 m_folderPages, m_markContinued}) {
         width = std::max(width, box->sizeHint().width());
     }
     // Where the text takes more lines, the check boxes move down by the
@@ -47,6 +51,10 @@ T_Options::T_Options(QWidget* parent)
     m_turnUpright->setChecked(true);
     m_colourManage->setGeometry(4, 108 + shift, width, 17);
     m_colourManage->setChecked(true);
+    m_folderPages->setGeometry(4, 128 + shift, width, 17);
+    m_folderPages->setChecked(false);
+    m_markContinued->setGeometry(4, 148 + shift, width, 17);
+    m_markContinued->setChecked(true);
     const int right = width + 6;
     m_button1->setGeometry(right - 155, 200 + shift, 75, 25);
     m_button1->setDefault(true);
@@ -69,6 +77,14 @@ bool T_Options::TurnPhotosUpright() const {
 
 bool T_Options::ColourManagePictures() const {
     return m_colourManage->isChecked();
+}
+
+bool T_Options::StartFoldersOnNewPages() const {
+    return m_folderPages->isChecked();
+}
+
+bool T_Options::MarkContinuedFolders() const {
+    return m_markContinued->isChecked();
 }
 
 }  // namespace corvala

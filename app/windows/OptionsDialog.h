@@ -21,11 +21,18 @@ class T_Options : public QDialog {
     bool TurnPhotosUpright() const;
     // Pictures with an embedded ICC profile are shown in sRGB; on at start.
     bool ColourManagePictures() const;
+    // Every folder starts on a new page; off at start.
+    bool StartFoldersOnNewPages() const;
+    // A folder carried over to the next page is headed "(continued)" there;
+    // on at start.
+    bool MarkContinuedFolders() const;
 
     QCheckBox& PrintFacing() const { return *m_printFacing; }
     QCheckBox& PrintPageNum() const { return *m_printPageNum; }
     QCheckBox& TurnUpright() const { return *m_turnUpright; }
     QCheckBox& ColourManage() const { return *m_colourManage; }
+    QCheckBox& FolderPages() const { return *m_folderPages; }
+    QCheckBox& MarkContinued() const { return *m_markContinued; }
     QPushButton& SaveButton() const { return *m_button1; }
     QPushButton& CancelButton() const { return *m_button2; }
 
@@ -35,6 +42,8 @@ class T_Options : public QDialog {
     QCheckBox* m_printPageNum;
     QCheckBox* m_turnUpright;
     QCheckBox* m_colourManage;
+    QCheckBox* m_folderPages;
+    QCheckBox* m_markContinued;
     QPushButton* m_button1;
     QPushButton* m_button2;
 };

@@ -82,6 +82,9 @@ TEST(Options, StartsWithFacingOffAndPageNumbersOn) {
     EXPECT_TRUE(options.ColourManagePictures());
     EXPECT_EQ(options.ColourManage().text(),
               QStringLiteral("Colour-manage pictures (embedded ICC profiles)"));
+    EXPECT_FALSE(options.StartFoldersOnNewPages());
+    EXPECT_EQ(options.FolderPages().text(), QStringLiteral("Start each folder on a new page"));
+    EXPECT_TRUE(options.MarkContinuedFolders());
     EXPECT_TRUE(options.SaveButton().isDefault());
     // Every check box shows its whole text, and the buttons lie inside.
     for (const QCheckBox* box : options.findChildren<QCheckBox*>()) {
