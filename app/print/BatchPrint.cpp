@@ -205,6 +205,8 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     archive.PrintPageNum = options.PrintPageNum;
     archive.TurnUpright = options.TurnUpright;
     archive.ColourManaged = options.ColourManaged;
+    archive.FolderPages = options.FolderPages;
+    archive.MarkContinued = options.MarkContinued;
     // Every picture that cannot be read is named once, as it is met (pages
     // drawn again for copies meet it again).
     QSet<QString> unreadable;

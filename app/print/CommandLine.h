@@ -38,6 +38,11 @@ struct TBatchOptions {
     // A page size key such as "A4" or "Letter"; empty: the printer's default.
     QString Paper;
     bool Landscape = false;
+    // Every folder starts on a new page (--folder-pages).
+    bool FolderPages = false;
+    // A folder carried over to the next page is headed "(continued)" there
+    // (--no-continued: off).
+    bool MarkContinued = true;
     // 0: all pages.
     int FromPage = 0;
     int ToPage = 0;
@@ -51,8 +56,18 @@ struct TCommandLine {
     QString Error;  // for ckUsageError
 };
 
-// Reads the arguments after the program name.
+// Reads the arguments after the program name. "--job FILE" is read in its
+// place as the options its lines stand for (see JobFile.h), so options after
+// it override the job's.
 TCommandLine ParseCommandLine(const QStringList& arguments);
+
+// The sheet settings a job file sets up over the windows' defaults; Error
+// (naming the file and line) when it cannot be read.
+struct TJobSettings {
+    TBatchOptions Options;
+    QString Error;
+};
+TJobSettings ReadJobSettings(const QString& jobFile);
 
 // The help text. fontNote, where given, follows the default typeface (why
 // another one is drawn in).
