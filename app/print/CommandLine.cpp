@@ -19,16 +19,8 @@ std::optional<int> ParsePositive(const QString& text) {
     return ok && value >= 1 ? std::optional<int>(value) : std::nullopt;
 }
 
-// "A4", "letter", "Legal" ... as Qt names its page sizes.
 bool IsKnownPaper(const QString& name) {
-    for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
-        const auto size = QPageSize::PageSizeId(id);
-        if (size != QPageSize::Custom &&
-            QPageSize::key(size).compare(name, Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return PaperSizeNamed(name).has_value();
 }
 
 TCommandLine UsageError(const QString& error) {
@@ -282,6 +274,18 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     result.Batch.Folder = *state.Folder;
     result.Kind = TCommandKind::ckBatchPrint;
     return result;
+}
+
+// "A4", "letter", "Legal" ... as Qt names its page sizes.
+std::optional<QPageSize::PageSizeId> PaperSizeNamed(const QString& name) {
+    for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
+        const auto size = QPageSize::PageSizeId(id);
+        if (size != QPageSize::Custom &&
+            QPageSize::key(size).compare(name, Qt::CaseInsensitive) == 0) {
+            return size;
+        }
+    }
+    return std::nullopt;
 }
 
 TJobSettings ReadJobSettings(const QString& jobFile) {

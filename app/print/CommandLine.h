@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -68,6 +69,10 @@ struct TJobSettings {
     QString Error;
 };
 TJobSettings ReadJobSettings(const QString& jobFile);
+
+// The page size a paper name such as "A4" or "letter" names (any letter
+// case), as --paper takes it.
+std::optional<QPageSize::PageSizeId> PaperSizeNamed(const QString& name);
 
 // The help text. fontNote, where given, follows the default typeface (why
 // another one is drawn in).

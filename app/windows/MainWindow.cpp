@@ -236,6 +236,11 @@ void T_Main::CreateMenus() {
     // Where users look for Quit; closing this way saves the settings as the
     // close box does.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    OpenJobAction = file->addAction(QStringLiteral("&Open Job…"), this, &T_Main::OpenJobClick);
+    OpenJobAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    SaveJobAction = file->addAction(QStringLiteral("&Save Job…"), this, &T_Main::SaveJobClick);
+    SaveJobAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    file->addSeparator();
     QuitAction = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     // The platform's key for quitting; Ctrl+Q where it names none (as
     // without a desktop).
