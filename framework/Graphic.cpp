@@ -4,6 +4,11 @@
 
 namespace corvala {
 
+const std::vector<std::uint8_t>& TGraphic::PendingColourProfile() const {
+    static const std::vector<std::uint8_t> none;
+    return none;
+}
+
 void TGraphic::LoadFromFile(const std::string& fileName) {
     TFileStream stream(fileName);
     LoadFromStream(stream);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace corvala {
 
@@ -35,11 +36,22 @@ class TGraphic {
     bool ColourManaged() const { return colourManaged_; }
     void SetColourManaged(bool On) { colourManaged_ = On; }
 
+    // For callers that reduce the picture before they show it: the load
+    // leaves RGB samples in their own colour space and PendingColourProfile
+    // names it, so that only the few reduced pixels are converted instead of
+    // the whole picture. CMYK and indexed pictures are still converted as
+    // they are decoded. Set before the load; only with colour management on.
+    bool ColourConversionDeferred() const { return colourDeferred_; }
+    void SetColourConversionDeferred(bool On) { colourDeferred_ = On; }
+    // The profile the loaded samples are still in; empty when they are sRGB.
+    virtual const std::vector<std::uint8_t>& PendingColourProfile() const;
+
   protected:
     virtual void ReadFromStream(TStream& stream) = 0;
 
   private:
     bool colourManaged_ = false;
+    bool colourDeferred_ = false;
 };
 
 }  // namespace corvala

@@ -106,7 +106,20 @@ void TImageGraphic::SizeBitmapToImage() {
     SetHeight(ClampToInt32(Properties.ImageHeight));
 }
 
+void TImageGraphic::ManageColour() {
+    if (!ColourManaged() || Properties.ColourProfile.empty()) {
+        return;
+    }
+    const bool rgb = PixelFormat() == pf24bit || PixelFormat() == pf32bit;
+    if (ColourConversionDeferred() && rgb) {
+        pendingProfile_ = Properties.ColourProfile;
+        return;
+    }
+    ConvertBitmapToSRGB(*this, Properties.ColourProfile);
+}
+
 void TImageGraphic::CleanUpLoad(bool Succeeded) {
+    pendingProfile_.clear();
     std::unique_ptr<TDecoder> decoder = std::move(Decoder);
     if (Succeeded) {
         try {
@@ -119,9 +132,7 @@ void TImageGraphic::CleanUpLoad(bool Succeeded) {
             throw;
         }
         decoder.reset();
-        if (ColourManaged()) {
-            ConvertBitmapToSRGB(*this, Properties.ColourProfile);
-        }
+        ManageColour();
         NotifyEnding();
         return;
     }

@@ -152,6 +152,10 @@ class TImageGraphic : public TBitmap {
         MinimumDecodeHeight = Height;
     }
 
+    const std::vector<std::uint8_t>& PendingColourProfile() const override {
+        return pendingProfile_;
+    }
+
     TColorManager ColorManager;
     TImageProperties Properties;
 
@@ -222,6 +226,11 @@ class TImageGraphic : public TBitmap {
 
   private:
     void CleanUpLoad(bool Succeeded);
+    // Converts the loaded picture to sRGB, or leaves that to the caller
+    // (SetColourConversionDeferred).
+    void ManageColour();
+
+    std::vector<std::uint8_t> pendingProfile_;
 };
 
 // Raise EInvalidGraphic with the message, or with the template formatted by

@@ -23,6 +23,8 @@ run_packages=(
   libheif-dev libjxl-dev
   # WebP, GIF and camera raw files
   libgif-dev libraw-dev
+  # Exif of every format: dates taken, camera and exposure in captions
+  libexiv2-dev
   # text on the pages where no other font is installed
   fonts-dejavu-core
 )
@@ -41,6 +43,8 @@ test_packages=(
   # reference decoders: dwebp, dcraw_emu
   webp libraw-bin
   qt6-image-formats-plugins desktop-file-utils
+  # writes the Exif dates of the order tests' fixtures
+  exiv2
   # colour-profile fixtures and LittleCMS's own converters
   colord-data liblcms2-utils
   # the tests' own print server: a private CUPS scheduler with a PDF printer

@@ -201,6 +201,7 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     archive.ColourManaged = options.ColourManaged;
     archive.FolderPages = options.FolderPages;
     archive.MarkContinued = options.MarkContinued;
+    archive.Captions = options.Captions;
     // Every picture that cannot be read is named once, as it is met (pages
     // drawn again for copies meet it again).
     QSet<QString> unreadable;
@@ -229,6 +230,12 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     progress.Show();
     progress.SetMessage(QStringLiteral("Building File List"));
     BuildFileList(root, progress, archive.FileList);
+    auto metadata = std::make_shared<TArchiveMetadata>();
+    if (g_interrupted == 0) {
+        ArrangeArchive(root, archive.FileList, *metadata, options.Order,
+                       options.Captions.NeedsMetadata(), progress);
+    }
+    archive.Metadata = std::move(metadata);
     progress.Close();
     if (g_interrupted != 0) {
         err << "corvala: interrupted; " << NothingDone(toPrinter) << Qt::endl;

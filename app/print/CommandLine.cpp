@@ -144,7 +144,8 @@ std::optional<TCommandLine> ReadArguments(QStringList arguments, TArguments& sta
             argument == QStringLiteral("--columns") || argument == QStringLiteral("--font") ||
             argument == QStringLiteral("--paper") || argument == QStringLiteral("--pages") ||
             argument == QStringLiteral("--printer") || argument == QStringLiteral("--copies") ||
-            argument == QStringLiteral("--folder") || argument == QStringLiteral("--job")) {
+            argument == QStringLiteral("--folder") || argument == QStringLiteral("--job") ||
+            argument == QStringLiteral("--caption") || argument == QStringLiteral("--sort")) {
             const std::optional<QString> text = value();
             if (!text) {
                 return fail(QStringLiteral("%1 needs a value").arg(argument));
@@ -186,6 +187,25 @@ std::optional<TCommandLine> ReadArguments(QStringList arguments, TArguments& sta
                 batch.Copies = *copies;
             } else if (argument == QStringLiteral("--title")) {
                 batch.Title = *text;
+            } else if (argument == QStringLiteral("--caption")) {
+                QString unknown;
+                const std::optional<TCaptionOptions> captions = ParseCaptionList(*text, unknown);
+                if (!captions) {
+                    return fail(
+                        unknown.isEmpty()
+                            ? QStringLiteral("--caption needs a list such as name,date")
+                            : QStringLiteral("unknown caption line \"%1\" (choose from name, date, "
+                                             "datetime, size, dimensions, camera, exposure)")
+                                  .arg(unknown));
+                }
+                batch.Captions = *captions;
+            } else if (argument == QStringLiteral("--sort")) {
+                const std::optional<TFileOrder> order = ParseFileOrder(*text);
+                if (!order) {
+                    return fail(QStringLiteral("--sort must be name, date or mtime, not \"%1\"")
+                                    .arg(*text));
+                }
+                batch.Order = *order;
             } else if (argument == QStringLiteral("--rows") ||
                        argument == QStringLiteral("--cols") ||
                        argument == QStringLiteral("--columns")) {
@@ -343,6 +363,14 @@ QString UsageText(const QString& programName, const QString& fontNote) {
                "  --no-colour-management\n"
                "                      draw pictures' samples as they are stored, not\n"
                "                      converted from their embedded ICC profiles to sRGB\n"
+               "  --caption LIST      the lines under each thumbnail, top to bottom in this\n"
+               "                      order: name, date (taken, YYYY-MM-DD; datetime adds\n"
+               "                      the time), size (of the file), dimensions (in pixels),\n"
+               "                      camera, exposure (default: name). A date marked *\n"
+               "                      is the file's modification date: it has no date taken\n"
+               "  --sort ORDER        order of the files in each folder: name (default),\n"
+               "                      date (taken; files without one by their modification\n"
+               "                      time), mtime (modification time)\n"
                "  --folder-pages      start each folder on a new page\n"
                "  --no-continued      no \"(continued)\" after the heading of a folder\n"
                "                      carried over to the next page\n"
@@ -354,8 +382,9 @@ QString UsageText(const QString& programName, const QString& fontNote) {
                "--no-folder-pages, --continued.\n"
                "\n"
                "A job file holds one \"key = value\" a line, its keys the long options\n"
-               "above that set up a sheet (folder, title, rows, columns, font, paper,\n"
-               "landscape = yes, ...); a relative folder is taken from the job file's folder.\n"
+               "above that set up a sheet (folder, title, rows, columns, font, caption,\n"
+               "sort, paper, landscape = yes, ...); a relative folder is taken from the job\n"
+               "file's folder.\n"
                "\n"
                "Exit status: 0 printed, 1 the folder, the PDF file or the printer failed,\n"
                "2 usage error or a job file that cannot be read.\n")

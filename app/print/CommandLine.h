@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <optional>
 
+#include "app/archive/ArchiveMetadata.h"
+#include "app/sheet/CaptionLines.h"
+
 namespace corvala {
 
 // What the command line asks for.
@@ -36,6 +39,10 @@ struct TBatchOptions {
     // Pictures converted from their embedded profiles to sRGB
     // (--no-colour-management: off).
     bool ColourManaged = true;
+    // The caption's lines (--caption) and the files' order in each folder
+    // (--sort).
+    TCaptionOptions Captions;
+    TFileOrder Order = TFileOrder::Name;
     // A page size key such as "A4" or "Letter"; empty: the printer's default.
     QString Paper;
     bool Landscape = false;

@@ -9,7 +9,20 @@ int ClampGridCells(int value) {
     return std::clamp(value, kMinGridCells, kMaxGridCells);
 }
 
-TPageLayout ComputePageLayout(const TRect& pageRect, int rows, int columns) {
+std::int32_t CaptionLineHeight(std::int32_t rowHeight, std::int32_t topGap,
+                               std::int32_t captionFontHeight, int lines,
+                               std::int32_t readableLineHeight) {
+    if (lines <= 1) {
+        return captionFontHeight;
+    }
+    std::int32_t line = std::min(captionFontHeight, rowHeight * 2 / 5 / lines);
+    line = std::max(line, std::min(captionFontHeight, readableLineHeight));
+    const std::int32_t room = std::max(0, rowHeight - topGap - rowHeight / 4);
+    return std::min(line, room / lines);
+}
+
+TPageLayout ComputePageLayout(const TRect& pageRect, int rows, int columns, int captionLines,
+                              std::int32_t readableLineHeight) {
     rows = ClampGridCells(rows);
     columns = ClampGridCells(columns);
     const std::int32_t w = pageRect.Width();
@@ -29,7 +42,10 @@ TPageLayout ComputePageLayout(const TRect& pageRect, int rows, int columns) {
     g.TitleFontHeight = g.RowHeight / 2;
     g.CaptionFontHeight = g.TitleFontHeight / 3;
     g.NumberFontHeight = g.CaptionFontHeight * 2;
-    g.ThumbHeight = g.RowHeight - g.CaptionFontHeight - g.TopGap;
+    g.CaptionLines = std::clamp(captionLines, 0, kMaxCaptionLines);
+    g.CaptionLineHeight = CaptionLineHeight(g.RowHeight, g.TopGap, g.CaptionFontHeight,
+                                            g.CaptionLines, readableLineHeight);
+    g.ThumbHeight = g.RowHeight - g.CaptionLines * g.CaptionLineHeight - g.TopGap;
     g.ThumbWidth = g.ColumnWidth - 2 * g.SideGap;
     g.ThumbDivisor = g.ThumbWidth > 200 ? 2 : 1;
     return g;
@@ -50,8 +66,9 @@ std::int32_t TPageLayout::CaptionLeft(int column, std::int32_t textWidth) const 
 }
 
 std::int32_t TPageLayout::HeadingTop(double rowPosition) const {
-    return std::int32_t(std::floor((rowPosition - 1) * RowHeight)) + TopGap + ThumbHeight -
-           CaptionFontHeight;
+    // Where it was with a caption of one line, however many there are.
+    return std::int32_t(std::floor((rowPosition - 1) * RowHeight)) + RowHeight -
+           2 * CaptionFontHeight;
 }
 
 namespace {

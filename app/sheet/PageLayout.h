@@ -15,6 +15,9 @@ constexpr int kMinGridCells = 1;
 constexpr int kMaxGridCells = 30;
 int ClampGridCells(int value);
 
+// A caption has at most one line of each kind.
+constexpr int kMaxCaptionLines = 6;
+
 // Where everything lies on one page, in pixels of the surface being drawn.
 // All positions are relative to the inner origin (page origin + Margin).
 struct TPageLayout {
@@ -31,6 +34,10 @@ struct TPageLayout {
     std::int32_t ThumbHeight = 0;
     std::int32_t ThumbWidth = 0;
     std::int32_t ThumbDivisor = 1;
+    // The lines under each thumbnail and the height of each (see
+    // CaptionLineHeight).
+    int CaptionLines = 1;
+    std::int32_t CaptionLineHeight = 0;
 
     // A page without width or height has an all-zero layout and nothing is
     // drawn on it.
@@ -40,7 +47,9 @@ struct TPageLayout {
     std::int32_t RowTop(double rowPosition) const;
     std::int32_t CellLeft(int column) const { return column * ColumnWidth; }
     TRect ThumbRect(double rowPosition, int column) const;
-    std::int32_t CaptionTop(double rowPosition) const { return RowTop(rowPosition) + ThumbHeight; }
+    std::int32_t CaptionTop(double rowPosition, int line = 0) const {
+        return RowTop(rowPosition) + ThumbHeight + line * CaptionLineHeight;
+    }
     std::int32_t CaptionLeft(int column, std::int32_t textWidth) const;
     // The heading above the row at rowPosition (the position after the
     // heading's half row).
@@ -60,8 +69,22 @@ struct TPageLayout {
     std::int32_t PageNumberLeft(std::int64_t page, bool facing, std::int32_t textWidth) const;
 };
 
-// The layout of a page rectangle for rows x columns (each clamped to 1..30).
-TPageLayout ComputePageLayout(const TRect& pageRect, int rows, int columns);
+// The height of each caption line when a cell shows `lines` of them. One
+// line keeps the caption height of the layout. More lines share at most
+// two fifths of the row, so that the picture keeps most of its cell, but
+// none is lower than the readable line height (or the caption height,
+// where that is lower still); whatever the count, the picture keeps a
+// quarter of the row.
+std::int32_t CaptionLineHeight(std::int32_t rowHeight, std::int32_t topGap,
+                               std::int32_t captionFontHeight, int lines,
+                               std::int32_t readableLineHeight);
+
+// The layout of a page rectangle for rows x columns (each clamped to 1..30)
+// with captionLines lines under each thumbnail (0 to 6), none of them
+// lower than readableLineHeight where the row has room for that. The
+// thumbnail gets what the caption leaves of the cell; the grid stays.
+TPageLayout ComputePageLayout(const TRect& pageRect, int rows, int columns, int captionLines = 1,
+                              std::int32_t readableLineHeight = 0);
 
 // Where an image of width x height pixels goes inside the off-screen
 // thumbnail bitmap (ThumbWidth / ThumbDivisor x ThumbHeight / ThumbDivisor):

@@ -15,6 +15,8 @@
 #include "app/sheet/ThumbnailCache.h"
 #include "app/sheet/ThumbnailLoader.h"
 #include "app/sheet/ThumbnailPipeline.h"
+#include "app/sheet/ThumbnailPrefetcher.h"
+#include "imaging/WarningHook.h"
 
 namespace corvala {
 
@@ -84,17 +86,28 @@ class TPagePainter {
         Text(layout_.HeadingLeft(), layout_.HeadingTop(rowPosition), shown);
     }
 
-    void DrawCaption(const QString& name, double rowPosition, int column) {
-        if (layout_.CaptionFontHeight < 1) {
+    void DrawCaption(const QString& entry, double rowPosition, int column) {
+        if (layout_.CaptionLineHeight < 1) {
             return;
         }
-        // Names shrink down to a readable size, then are shortened in the
-        // middle; the layout's own size is the floor where it is smaller.
-        text_.SetHeight(layout_.CaptionFontHeight);
-        const QString shown = text_.FitFileName(
-            name, layout_.CaptionMaxWidth(), std::min(layout_.CaptionFontHeight, readableHeight_));
-        Text(layout_.CaptionLeft(column, text_.TextWidth(shown)), layout_.CaptionTop(rowPosition),
-             shown);
+        const std::vector<TCaptionLine> lines = CaptionLines(
+            EntryName(entry), Metadata(entry), context_.Captions, context_.TurnUpright);
+        const int count = std::min(int(lines.size()), layout_.CaptionLines);
+        for (int line = 0; line < count; ++line) {
+            // Lines shrink down to a readable size, then are shortened: names
+            // in the middle, the rest at the end. The layout's own size is
+            // the floor where it is smaller.
+            text_.SetHeight(layout_.CaptionLineHeight);
+            const std::int32_t floor = std::min(layout_.CaptionLineHeight, readableHeight_);
+            const QString& text = lines[std::size_t(line)].Text;
+            const QString shown = lines[std::size_t(line)].Field == TCaptionField::Name
+                                      ? text_.FitFileName(text, layout_.CaptionMaxWidth(), floor)
+                                      : text_.FitText(text, layout_.CaptionMaxWidth(), floor);
+            if (!shown.isEmpty()) {
+                Text(layout_.CaptionLeft(column, text_.TextWidth(shown)),
+                     layout_.CaptionTop(rowPosition, line), shown);
+            }
+        }
     }
 
     // Draws a rendered image into the reused off-screen bitmap at its fit
@@ -117,6 +130,14 @@ class TPagePainter {
     }
 
   private:
+    const TPictureMetadata* Metadata(const QString& entry) const {
+        if (!context_.Metadata) {
+            return nullptr;
+        }
+        const auto found = context_.Metadata->constFind(entry);
+        return found != context_.Metadata->constEnd() ? &*found : nullptr;
+    }
+
     void Text(std::int32_t x, std::int32_t y, const QString& s) {
         text_.TextOut(x0_ + x, y0_ + y, s);
     }
@@ -134,16 +155,43 @@ QString FullPath(const QString& root, const QString& entry) {
     return root + entry;
 }
 
-// Keeps the workers a few files ahead of the drawing, taking cached
-// thumbnails from the cache instead of decoding them again.
+// How the thumbnails of a page are made: the same for the page being drawn
+// and for the pages made ahead, so that both find each other's work.
+struct TThumbnailWork {
+    TPageLayout Layout;
+    QSize BitmapSize;
+    TThumbnailOptions Options;
+
+    TThumbnailWork(const TPageContext& context, const TPageLayout& layout, qreal pixelRatio)
+        : Layout(layout),
+          BitmapSize(QSize(layout.ThumbWidth / layout.ThumbDivisor,
+                           layout.ThumbHeight / layout.ThumbDivisor) *
+                     pixelRatio) {
+        Options.Upright = context.TurnUpright;
+        Options.ColourManaged = context.ColourManaged;
+        Options.PixelRatio = pixelRatio;
+    }
+
+    std::optional<TThumbnailKey> KeyFor(const QString& path) const {
+        return ThumbnailKeyFor(path, BitmapSize.width(), BitmapSize.height(), Options.Upright,
+                               Options.ColourManaged);
+    }
+
+    std::function<TRenderedThumbnail()> JobFor(const QString& path) const {
+        return [path, layout = Layout, options = Options] {
+            return RenderThumbnail(path, layout, options);
+        };
+    }
+};
+
+// Keeps the workers a few files ahead of the drawing, taking thumbnails
+// from the cache, or made ahead by the prefetcher, instead of decoding them
+// again.
 class TThumbnailFeed {
   public:
-    TThumbnailFeed(const TPageContext& context, const TPageLayout& layout, const QImage& thumb,
-                   std::int32_t first, std::int32_t last)
-        : context_(context), layout_(layout), bitmapSize_(thumb.size()), next_(first), last_(last) {
-        options_.Upright = context.TurnUpright;
-        options_.ColourManaged = context.ColourManaged;
-        options_.PixelRatio = thumb.devicePixelRatio();
+    TThumbnailFeed(const TPageContext& context, const TThumbnailWork& work, std::int32_t first,
+                   std::int32_t last)
+        : context_(context), work_(work), next_(first), last_(last) {
         Fill();
     }
 
@@ -164,8 +212,7 @@ class TThumbnailFeed {
             const QString path = FullPath(context_.RootFolder, context_.FileList[next_++]);
             std::optional<TThumbnailKey> key;
             if (context_.Cache != nullptr) {
-                key = ThumbnailKeyFor(path, bitmapSize_.width(), bitmapSize_.height(),
-                                      options_.Upright, options_.ColourManaged);
+                key = work_.KeyFor(path);
                 if (key) {
                     if (std::optional<TRenderedThumbnail> cached = context_.Cache->Find(*key)) {
                         pipeline_.SubmitReady(std::move(*cached));
@@ -174,22 +221,34 @@ class TThumbnailFeed {
                     }
                 }
             }
-            pipeline_.Submit([path, layout = layout_, options = options_] {
-                return RenderThumbnail(path, layout, options);
-            });
+            if (key && context_.Prefetcher != nullptr) {
+                if (std::optional<TPrefetchedThumbnail> made = context_.Prefetcher->Claim(*key)) {
+                    for (const TDeferredWarning& warning : made->Warnings) {
+                        ShowWarning(warning.Caption, warning.Text);
+                    }
+                    pipeline_.SubmitReady(std::move(made->Thumbnail));
+                    keys_.push_back(std::move(key));
+                    continue;
+                }
+            }
+            pipeline_.Submit(work_.JobFor(path));
             keys_.push_back(std::move(key));
         }
     }
 
     const TPageContext& context_;
-    const TPageLayout& layout_;
-    const QSize bitmapSize_;
-    TThumbnailOptions options_;
+    const TThumbnailWork& work_;
     std::int32_t next_;
     const std::int32_t last_;
     TThumbnailPipeline pipeline_;
     std::deque<std::optional<TThumbnailKey>> keys_;
 };
+
+// The layout of the context's pages on a device.
+TPageLayout LayoutOn(const TPageContext& context, const QPaintDevice* device) {
+    return ComputePageLayout(context.PageRect, context.Rows, context.Columns,
+                             context.Captions.LineCount(), ReadableLineHeight(device));
+}
 
 }  // namespace
 
@@ -200,7 +259,7 @@ TPagination PaginateArchive(const TPageContext& context) {
 
 void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
               TProgressControl& progress) {
-    const TPageLayout layout = ComputePageLayout(context.PageRect, context.Rows, context.Columns);
+    const TPageLayout layout = LayoutOn(context, canvas.device());
     context.OriginX += layout.Margin;
     context.OriginY += layout.Margin;
     if (!layout.Drawable()) {
@@ -227,9 +286,10 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
                          ratio,
                      QImage::Format_RGB32);
         thumb.setDevicePixelRatio(ratio);
+        const TThumbnailWork work(context, layout, ratio);
         std::optional<TThumbnailFeed> feed;
         if (!thumb.isNull()) {
-            feed.emplace(context, layout, thumb, first, last);
+            feed.emplace(context, work, first, last);
         }
         progress.SetProgress(0);
         for (std::int32_t t = first; t <= last; ++t) {
@@ -243,7 +303,7 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
             if (cursor.EnterFolder(folder)) {
                 painter.DrawHeading(folder, cursor.RowPosition(), continued && t == first);
             }
-            painter.DrawCaption(EntryName(entry), cursor.RowPosition(), cursor.ColumnIndex());
+            painter.DrawCaption(entry, cursor.RowPosition(), cursor.ColumnIndex());
             if (feed) {
                 const TRenderedThumbnail image = feed->Take();
                 if (!image && context.OnUnreadable) {
@@ -261,6 +321,36 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
         progress.HideProgress();
     }
     canvas.restore();
+}
+
+void PrefetchPages(const TPageContext& context, const std::vector<std::int64_t>& pages,
+                   const QPaintDevice& device) {
+    if (context.Prefetcher == nullptr) {
+        return;
+    }
+    const TPageLayout layout = LayoutOn(context, &device);
+    const qreal pixelRatio = device.devicePixelRatio();
+    std::vector<TThumbnailPrefetcher::TRequest> requests;
+    if (layout.Drawable()) {
+        const TThumbnailWork work(context, layout, pixelRatio);
+        for (const std::int64_t page : pages) {
+            std::int32_t first = 0;
+            std::int32_t last = -1;
+            if (!context.Pagination.PageFiles(page, first, last) ||
+                last >= context.FileList.size()) {
+                continue;
+            }
+            for (std::int32_t t = first; t <= last; ++t) {
+                const QString path = FullPath(context.RootFolder, context.FileList[t]);
+                std::optional<TThumbnailKey> key = work.KeyFor(path);
+                if (!key || (context.Cache != nullptr && context.Cache->Contains(*key))) {
+                    continue;
+                }
+                requests.push_back({std::move(*key), work.JobFor(path)});
+            }
+        }
+    }
+    context.Prefetcher->Prefetch(std::move(requests));
 }
 
 }  // namespace corvala

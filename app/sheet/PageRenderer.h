@@ -2,19 +2,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 
+#include "app/archive/ArchiveMetadata.h"
+#include "app/sheet/CaptionLines.h"
 #include "app/sheet/Pagination.h"
 #include "framework/Types.h"
 
+class QPaintDevice;
 class QPainter;
 
 namespace corvala {
 
 class TProgressControl;
 class TThumbnailCache;
+class TThumbnailPrefetcher;
 
 // Everything DrawPage needs to know of the archive and the settings.
 struct TPageContext {
@@ -41,9 +47,16 @@ struct TPageContext {
     bool TurnUpright = true;
     // Pictures with an embedded colour profile (and CMYK) are shown in sRGB.
     bool ColourManaged = true;
+    // The lines under each thumbnail, and the files' metadata they are made
+    // of (read when the archive was arranged; none: name lines only).
+    TCaptionOptions Captions;
+    std::shared_ptr<const TArchiveMetadata> Metadata;
     // Where drawn thumbnails are kept between pages; none: every page
     // decodes its images (print runs, which see each page once).
     TThumbnailCache* Cache = nullptr;
+    // Where the thumbnails of the pages next to this one are made ahead;
+    // the page takes what is made there instead of making it again.
+    TThumbnailPrefetcher* Prefetcher = nullptr;
     // Told of every file whose picture could not be read (its full path and
     // the reason its cell shows), on the drawing thread.
     std::function<void(const QString& path, const QString& reason)> OnUnreadable;
@@ -62,5 +75,12 @@ TPagination PaginateArchive(const TPageContext& context);
 // the canvas and progress are used on the calling thread only.
 void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
               TProgressControl& progress);
+
+// Has context's prefetcher make the thumbnails of these pages, in this
+// order, as DrawPage would draw them on device, leaving out those in the
+// cache; whatever was being made ahead for other pages is dropped. Nothing
+// without a prefetcher.
+void PrefetchPages(const TPageContext& context, const std::vector<std::int64_t>& pages,
+                   const QPaintDevice& device);
 
 }  // namespace corvala

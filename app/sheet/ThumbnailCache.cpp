@@ -24,7 +24,7 @@ std::optional<TThumbnailKey> ThumbnailKeyFor(const QString& path, std::int32_t b
     return key;
 }
 
-std::size_t TThumbnailCache::TKeyHash::operator()(const TThumbnailKey& key) const {
+std::size_t TThumbnailKeyHash::operator()(const TThumbnailKey& key) const {
     return qHashMulti(0, key.Path, key.FileSize, key.ModifiedMs, key.BitmapWidth, key.BitmapHeight,
                       key.Upright, key.ColourManaged);
 }

@@ -27,6 +27,10 @@ struct TThumbnailKey {
     friend bool operator==(const TThumbnailKey&, const TThumbnailKey&) = default;
 };
 
+struct TThumbnailKeyHash {
+    std::size_t operator()(const TThumbnailKey& key) const;
+};
+
 // The key of a file as it is now on disk; nullopt when it cannot be looked
 // at (missing): such a file is never cached.
 std::optional<TThumbnailKey> ThumbnailKeyFor(const QString& path, std::int32_t bitmapWidth,
@@ -44,6 +48,8 @@ class TThumbnailCache {
 
     // A copy of the entry (QImage shares its pixels), now the most recent.
     std::optional<TRenderedThumbnail> Find(const TThumbnailKey& key);
+    // Whether the entry is kept, without making it the most recent.
+    bool Contains(const TThumbnailKey& key) const { return index_.count(key) != 0; }
     // Keeps a readable thumbnail, dropping the oldest entries beyond the
     // limit; one larger than the whole limit is not kept.
     void Insert(const TThumbnailKey& key, const TRenderedThumbnail& thumbnail);
@@ -54,9 +60,6 @@ class TThumbnailCache {
     std::int64_t Hits() const { return hits_; }
 
   private:
-    struct TKeyHash {
-        std::size_t operator()(const TThumbnailKey& key) const;
-    };
     struct TEntry {
         TThumbnailKey Key;
         TRenderedThumbnail Thumbnail;
@@ -68,7 +71,7 @@ class TThumbnailCache {
     std::int64_t bytes_ = 0;
     std::int64_t hits_ = 0;
     std::list<TEntry> entries_;  // most recent first
-    std::unordered_map<TThumbnailKey, std::list<TEntry>::iterator, TKeyHash> index_;
+    std::unordered_map<TThumbnailKey, std::list<TEntry>::iterator, TThumbnailKeyHash> index_;
 };
 
 }  // namespace corvala

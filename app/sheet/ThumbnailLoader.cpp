@@ -15,6 +15,7 @@
 #include "app/sheet/ThumbnailReduce.h"
 #include "framework/Bitmap.h"
 #include "framework/JPEGImage.h"
+#include "imaging/ColourProfiles.h"
 #include "imaging/ImageGraphic.h"
 #include "imaging/ImageOrientation.h"
 #include "imaging/LoadFailure.h"
@@ -25,10 +26,39 @@ namespace corvala {
 
 namespace {
 
+// Reduced pixels of a picture whose conversion to sRGB was left to us.
+QImage ConvertedToSRGB(QImage pixels, const std::vector<std::uint8_t>& profile) {
+    const auto stage = ColourStageFor(profile, TColourLayout::BGRA);
+    if (!stage || pixels.isNull()) {
+        return pixels;
+    }
+    // Qt's 32-bit formats lie as B, G, R, A in memory on our platforms; the
+    // stage wants colours that are not multiplied by their alpha.
+    const QImage::Format wanted =
+        pixels.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (pixels.format() != wanted) {
+        pixels = pixels.convertToFormat(wanted);
+    }
+    for (int y = 0; y < pixels.height(); ++y) {
+        std::uint8_t* row = pixels.scanLine(y);
+        stage->Convert(row, row, std::size_t(pixels.width()));
+    }
+    return pixels;
+}
+
+QImage ReducedPixelsAsStored(TGraphic& image, const QSize& size);
+
+// The image's pixels reduced to size, in sRGB.
+QImage ReducedPixels(TGraphic& image, const QSize& size) {
+    QImage pixels = ReducedPixelsAsStored(image, size);
+    const std::vector<std::uint8_t>& profile = image.PendingColourProfile();
+    return profile.empty() ? pixels : ConvertedToSRGB(std::move(pixels), profile);
+}
+
 // The image's pixels reduced to size: block averages first, then Qt's
 // smooth scaling. Always a copy that owns its pixels (the bitmap goes away
 // with its reader). Null when the pixels cannot be produced.
-QImage ReducedPixels(TGraphic& image, const QSize& size) {
+QImage ReducedPixelsAsStored(TGraphic& image, const QSize& size) {
     const TBitmap& bitmap = image.PixelBitmap();
     // A JPEG decoded at M/8 holds its picture in Width * M / 8 pixels; the
     // rest of its last column and row is padding.
@@ -144,6 +174,8 @@ TThumbnailImage LoadThumbnail(const QString& fileName, std::int32_t boxWidth,
             return result;
         }
         reader->SetColourManaged(colourManaged);
+        // Only the thumbnail's pixels need converting (see ReducedPixels).
+        reader->SetColourConversionDeferred(colourManaged);
         if (auto* imageReader = dynamic_cast<TImageGraphic*>(reader.get())) {
             imageReader->SetMinimumDecodeSize(boxWidth, boxHeight);
         }

@@ -284,6 +284,14 @@ bool T_Main::TurnPhotosUpright() const {
     return m_options == nullptr || m_options->TurnPhotosUpright();
 }
 
+TCaptionOptions T_Main::CaptionOptions() const {
+    return m_options != nullptr ? m_options->CaptionOptions() : TCaptionOptions();
+}
+
+TFileOrder T_Main::FileOrder() const {
+    return m_options != nullptr ? m_options->FileOrder() : TFileOrder::Name;
+}
+
 bool T_Main::ColourManagePictures() const {
     return m_options == nullptr || m_options->ColourManagePictures();
 }
@@ -456,6 +464,8 @@ void T_Main::BuildArchiveOf(const QString& folder) {
     progress.ProcessMessages();
     RootFolder = folder;
     BuildFileList(RootFolder, progress, FileList);
+    m_metadata = std::make_shared<TArchiveMetadata>();
+    ArrangeFiles();
     CurrentPage = 1;
     RefreshPreview();
 }
@@ -472,9 +482,31 @@ void T_Main::Button2Click() {
     }
 }
 
+void T_Main::ArrangeFiles() {
+    TProgressControl& progress = Progress();
+    if (!ArrangeArchive(RootFolder, FileList, *m_metadata, FileOrder(),
+                        CaptionOptions().NeedsMetadata(), progress)) {
+        // Stopped while reading: the files keep the order of the scan.
+        SortArchive(FileList, TFileOrder::Name, *m_metadata);
+    }
+}
+
 void T_Main::Button4Click() {
-    if (m_options != nullptr) {
-        m_options->exec();
+    if (m_options == nullptr || Busy()) {
+        return;
+    }
+    const TCaptionOptions captions = CaptionOptions();
+    const TFileOrder order = FileOrder();
+    m_options->exec();
+    // New lines or a new order show at once, read and sorted as a build does.
+    if (!FileList.isEmpty() && (captions != CaptionOptions() || order != FileOrder())) {
+        {
+            const TBusyScope busy(*this);
+            TProgressControl& progress = Progress();
+            progress.Show();
+            ArrangeFiles();
+        }
+        RefreshPreview();
     }
 }
 

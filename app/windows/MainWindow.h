@@ -12,6 +12,7 @@
 #include "app/print/ArchivePrint.h"
 #include "app/print/CommandLine.h"
 #include "app/sheet/ThumbnailCache.h"
+#include "app/sheet/ThumbnailPrefetcher.h"
 #include "framework/Types.h"
 
 class QAction;
@@ -74,6 +75,8 @@ class T_Main : public QMainWindow {
     bool ColourManagePictures() const;
     bool StartFoldersOnNewPages() const;
     bool MarkContinuedFolders() const;
+    TCaptionOptions CaptionOptions() const;
+    TFileOrder FileOrder() const;
     QPrinter& Printer() { return m_printer; }
     const QPrinter& PrinterSettings() const { return m_printer; }
     TProgressControl& Progress() const;
@@ -110,6 +113,7 @@ class T_Main : public QMainWindow {
     // printing take them; the preview's thumbnail cache with them.
     TPageContext PageContext();
     TThumbnailCache& ThumbnailCache() { return m_thumbnailCache; }
+    TThumbnailPrefetcher& Prefetcher() { return m_prefetcher; }
     void PreparePreviewPage();
     void RefreshPreview();
     // Everything the Print button does, telling how it ended.
@@ -217,6 +221,8 @@ class T_Main : public QMainWindow {
     void CreateMenus();
     void FormResize();
     void BuildArchiveOf(const QString& folder);
+    // Reads the metadata the order and captions need, and orders the files.
+    void ArrangeFiles();
 
     TFolderTreeModel* m_folders;
     QPrinter m_printer{QPrinter::HighResolution};
@@ -231,6 +237,10 @@ class T_Main : public QMainWindow {
     QString m_openWhenShown;
     // Thumbnails of the preview pages seen, so paging back needs no decoding.
     TThumbnailCache m_thumbnailCache;
+    // Makes the pages next to the one on view ahead, while the user looks.
+    TThumbnailPrefetcher m_prefetcher;
+    // The archive's metadata, read once a build for the order and captions.
+    std::shared_ptr<TArchiveMetadata> m_metadata = std::make_shared<TArchiveMetadata>();
 };
 
 }  // namespace corvala

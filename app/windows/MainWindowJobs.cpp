@@ -51,6 +51,8 @@ TBatchOptions T_Main::JobSettings() const {
     job.ColourManaged = ColourManagePictures();
     job.FolderPages = StartFoldersOnNewPages();
     job.MarkContinued = MarkContinuedFolders();
+    job.Captions = CaptionOptions();
+    job.Order = FileOrder();
     const QPageLayout page = PrinterSettings().pageLayout();
     if (page.pageSize().id() != QPageSize::Custom) {
         job.Paper = page.pageSize().key();
@@ -70,6 +72,8 @@ void T_Main::ApplyJobSettings(const TBatchOptions& job) {
         m_options->ColourManage().setChecked(job.ColourManaged);
         m_options->FolderPages().setChecked(job.FolderPages);
         m_options->MarkContinued().setChecked(job.MarkContinued);
+        m_options->SetCaptionOptions(job.Captions);
+        m_options->SetFileOrder(job.Order);
     }
     if (const std::optional<QPageSize::PageSizeId> paper = PaperSizeNamed(job.Paper)) {
         Printer().setPageSize(QPageSize(*paper));

@@ -38,7 +38,10 @@ TPageContext T_Main::PageContext() {
     context.MarkContinued = MarkContinuedFolders();
     context.TurnUpright = TurnPhotosUpright();
     context.ColourManaged = ColourManagePictures();
+    context.Captions = CaptionOptions();
+    context.Metadata = m_metadata;
     context.Cache = &m_thumbnailCache;
+    context.Prefetcher = &m_prefetcher;
     return context;
 }
 
@@ -89,12 +92,19 @@ void T_Main::RefreshPreview() {
     progress.SetMessage(QStringLiteral("Please Wait"));
     PreparePreviewPage();
     progress.ProcessMessages();
-    if (!FileList.isEmpty() && progress.Running()) {
+    const bool drawn = !FileList.isEmpty() && progress.Running();
+    if (drawn) {
         QPainter canvas(&PreviewBitmap);
         DrawPage(canvas, CurrentPage);
     }
     Preview->ShowImage(PreviewBitmap);
     progress.Close();
+    // The next page first: paging on is what users do most.
+    if (drawn) {
+        PrefetchPages(PageContext(), {CurrentPage + 1, CurrentPage - 1}, PreviewBitmap);
+    } else {
+        m_prefetcher.Drop();
+    }
 }
 
 void T_Main::Button3Click() {

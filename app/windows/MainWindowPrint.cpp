@@ -32,8 +32,10 @@ TPrintOutcome T_Main::PrintArchive() {
     const TBusyScope busy(*this);
     TPageContext archive = PageContext();
     // Printed thumbnails are seen once and are large: they would only push
-    // the preview's out of the cache.
+    // the preview's out of the cache; nothing made ahead for the preview
+    // serves a print.
     archive.Cache = nullptr;
+    archive.Prefetcher = nullptr;
     const TPrintOutcome outcome =
         corvala::PrintArchive(Printer(), archive, CurrentPage, PrintDialogs(), Progress());
     // The printer's page and pagination stay, as after a preview refresh.

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
+
+#include "app/archive/ArchiveMetadata.h"
+#include "app/sheet/CaptionLines.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 
@@ -26,6 +31,12 @@ class T_Options : public QDialog {
     // A folder carried over to the next page is headed "(continued)" there;
     // on at start.
     bool MarkContinuedFolders() const;
+    // The caption's lines (the file name alone at start) and the order of
+    // the files in each folder (by name at start).
+    TCaptionOptions CaptionOptions() const;
+    void SetCaptionOptions(const TCaptionOptions& options);
+    TFileOrder FileOrder() const;
+    void SetFileOrder(TFileOrder order);
 
     QCheckBox& PrintFacing() const { return *m_printFacing; }
     QCheckBox& PrintPageNum() const { return *m_printPageNum; }
@@ -33,6 +44,9 @@ class T_Options : public QDialog {
     QCheckBox& ColourManage() const { return *m_colourManage; }
     QCheckBox& FolderPages() const { return *m_folderPages; }
     QCheckBox& MarkContinued() const { return *m_markContinued; }
+    QCheckBox& CaptionLine(TCaptionField field) const;
+    QCheckBox& DateWithTime() const { return *m_dateWithTime; }
+    QComboBox& Order() const { return *m_order; }
     QPushButton& SaveButton() const { return *m_button1; }
     QPushButton& CancelButton() const { return *m_button2; }
 
@@ -44,6 +58,11 @@ class T_Options : public QDialog {
     QCheckBox* m_colourManage;
     QCheckBox* m_folderPages;
     QCheckBox* m_markContinued;
+    QLabel* m_captionLabel;
+    std::vector<QCheckBox*> m_captionLines;  // in TCaptionField order
+    QCheckBox* m_dateWithTime;
+    QLabel* m_orderLabel;
+    QComboBox* m_order;
     QPushButton* m_button1;
     QPushButton* m_button2;
 };

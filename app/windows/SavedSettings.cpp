@@ -26,6 +26,7 @@ const QString kPaper = QStringLiteral("Printer/Paper");
 const QString kOrientation = QStringLiteral("Printer/Orientation");
 const QString kGeometry = QStringLiteral("Window/Geometry");
 const QString kLeftPanel = QStringLiteral("Window/LeftPanelWidth");
+const QString kOrder = QStringLiteral("Options/Order");
 
 // Check boxes are remembered under their text, so that every option the
 // dialog has is kept without a list to maintain here.
@@ -97,6 +98,9 @@ bool RestoreSettings(QSettings& settings, T_Main& main, T_Options& options) {
             box->setChecked(*checked);
         }
     }
+    if (const auto order = ParseFileOrder(settings.value(kOrder).toString())) {
+        options.SetFileOrder(*order);
+    }
     RestorePrinter(settings, main.Printer());
     const bool placed = main.restoreGeometry(settings.value(kGeometry).toByteArray());
     if (const auto width = ReadInt(settings, kLeftPanel, kMinLeftPanelWidth, 100000)) {
@@ -117,6 +121,7 @@ void SaveSettings(QSettings& settings, const T_Main& main, const T_Options& opti
     for (const QCheckBox* box : options.findChildren<QCheckBox*>()) {
         settings.setValue(OptionKey(*box), box->isChecked());
     }
+    settings.setValue(kOrder, FileOrderWord(options.FileOrder()));
     const QPrinter& printer = main.PrinterSettings();
     settings.setValue(kPrinter, printer.outputFormat() == QPrinter::NativeFormat
                                     ? printer.printerName()

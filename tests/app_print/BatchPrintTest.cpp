@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -13,6 +14,7 @@
 #include "app/archive/ArchiveBuilder.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/OptionsDialog.h"
+#include "tests/support/DatedPictures.h"
 #include "tests/support/FakeProgress.h"
 #include "tests/support/TestData.h"
 
@@ -170,6 +172,59 @@ TEST_F(BatchPrintTest, NamesEveryUnreadablePictureAndShowsWhyInItsCell) {
     text = text.simplified();
     EXPECT_EQ(text.count(QStringLiteral("Unsupported: 12-bit JPEG")), 4) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Damaged file"))) << text.toStdString();
+}
+
+// Photographs whose dates run against their names, a file without a date,
+// in two folders: the captions show the dates, each folder in date order.
+TEST_F(BatchPrintTest, CaptionsWithDatesInDateOrder) {
+    const QString archive = dir.filePath(QStringLiteral("Dated"));
+    const struct {
+        const char* entry;
+        const char* taken;
+        const char* modified;
+    } pictures[] = {
+        {"/a_latest.jpg", "2021:05:03 09:00:00", "2024-01-01T10:00:00"},
+        {"/b_earliest.jpg", "2021:05:01 09:00:00", "2024-01-01T10:00:00"},
+        {"/c_no_date.jpg", "", "2021-05-02T12:00:00"},
+        {"/Second/x_later.jpg", "2022:07:02 10:00:00", "2024-01-01T10:00:00"},
+        {"/Second/y_sooner.jpg", "2022:07:01 10:00:00", "2024-01-01T10:00:00"},
+    };
+    for (const auto& p : pictures) {
+        ASSERT_TRUE(testing::WriteDatedJpeg(
+            archive + QString::fromUtf8(p.entry), QString::fromUtf8(p.taken),
+            QDateTime::fromString(QString::fromUtf8(p.modified), Qt::ISODate)))
+            << p.entry;
+    }
+    options.Folder = archive;
+    options.Rows = 4;
+    options.Columns = 3;
+    QString unknown;
+    options.Captions = *ParseCaptionList(QStringLiteral("name,date"), unknown);
+    options.Order = TFileOrder::DateTaken;
+    ASSERT_EQ(Run(), 0) << log.toStdString();
+    ASSERT_EQ(PdfPageCount(output), 1);
+    // pdftotext -raw gives the text in the order it was drawn: each name,
+    // then its date.
+    const QString text = PdfPageText(output, 1).simplified();
+    const char* const inOrder[] = {"b_earliest.jpg 2021-05-01", "c_no_date.jpg 2021-05-02*",
+                                   "a_latest.jpg 2021-05-03",   "/Second/",
+                                   "y_sooner.jpg 2022-07-01",   "x_later.jpg 2022-07-02"};
+    qsizetype at = 0;
+    for (const char* expected : inOrder) {
+        const qsizetype found = text.indexOf(QString::fromUtf8(expected), at);
+        EXPECT_GE(found, at) << expected << " in order in: " << text.toStdString();
+        at = std::max(at, found);
+    }
+}
+
+TEST_F(BatchPrintTest, TheDefaultCaptionIsTheNameAlone) {
+    options.Rows = 5;
+    options.Columns = 4;
+    ASSERT_EQ(Run(), 0) << log.toStdString();
+    const QString text = PdfPageText(output, 1);
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"))))
+        << text.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Reading Dates")));
 }
 
 TEST_F(BatchPrintTest, PrintsAPageRange) {

@@ -100,6 +100,51 @@ TEST(CommandLineTest, DefaultsAreTheWindowsStartingValues) {
     EXPECT_EQ(batch.FromPage, 0);
     EXPECT_FALSE(batch.FolderPages);
     EXPECT_TRUE(batch.MarkContinued);
+    EXPECT_EQ(batch.Captions, TCaptionOptions());
+    EXPECT_EQ(batch.Order, TFileOrder::Name);
+}
+
+TEST(CommandLineTest, CaptionLinesAndOrder) {
+    const struct {
+        const char* line;
+        const char* captions;  // as CaptionListText writes them
+        TFileOrder order;
+    } cases[] = {
+        {"--caption name,date --sort date", "name,date", TFileOrder::DateTaken},
+        {"--caption=datetime,camera --sort=mtime", "datetime,camera", TFileOrder::Modified},
+        {"--caption exposure,dimensions,size --sort name", "size,dimensions,exposure",
+         TFileOrder::Name},
+        {"--sort date", "name", TFileOrder::DateTaken},
+    };
+    for (const auto& c : cases) {
+        const TCommandLine command =
+            ParseCommandLine(Args(c.line) + QStringList{"--print-to-pdf", "out.pdf", "/photos"});
+        ASSERT_EQ(command.Kind, TCommandKind::ckBatchPrint) << c.line;
+        EXPECT_EQ(CaptionListText(command.Batch.Captions), QString::fromUtf8(c.captions)) << c.line;
+        EXPECT_EQ(command.Batch.Order, c.order) << c.line;
+    }
+}
+
+TEST(CommandLineTest, UnknownCaptionLinesAndOrdersAreNamed) {
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"--caption name,iso", "unknown caption line \"iso\""},
+        {"--caption name,,date", "--caption needs a list"},
+        {"--caption=", "--caption needs a list"},
+        {"--sort size", "--sort must be name, date or mtime, not \"size\""},
+        {"--sort=", "--sort must be name, date or mtime"},
+    };
+    for (const auto& c : cases) {
+        const TCommandLine command =
+            ParseCommandLine(Args(c.line) + QStringList{"--print-to-pdf", "out.pdf", "/photos"});
+        ASSERT_EQ(command.Kind, TCommandKind::ckUsageError) << c.line;
+        EXPECT_TRUE(command.Error.contains(QString::fromUtf8(c.error)))
+            << c.line << ": " << command.Error.toStdString();
+    }
+    EXPECT_EQ(ParseCommandLine(Args("--print-to-pdf out.pdf /photos --sort")).Kind,
+              TCommandKind::ckUsageError);
 }
 
 // Every switch has both forms, so the command line can undo what a job set;

@@ -40,6 +40,10 @@ TEST(JobFile, LinesBecomeOptions) {
          "landscape = yes\nfacing = No\npage-numbers = off\ncontinued = 1\n",
          {"--landscape", "--no-facing", "--no-page-numbers", "--continued"},
          ""},
+        {"caption and sort",
+         "caption = name,date\nsort = date",
+         {"--caption=name,date", "--sort=date"},
+         ""},
         {"absolute folder", "folder = /photos/2003", {"--folder=/photos/2003"}, ""},
         {"relative folder", "folder = Summer/../Summer 2003", {"--folder=/jobs/Summer 2003"}, ""},
         {"folder here", "folder = .", {"--folder=/jobs"}, ""},
@@ -92,6 +96,9 @@ TEST(JobFile, SavedSettingsReadBackTheSame) {
     saved.ColourManaged = false;
     saved.FolderPages = true;
     saved.MarkContinued = false;
+    QString unknown;
+    saved.Captions = *ParseCaptionList(QStringLiteral("name,datetime,camera"), unknown);
+    saved.Order = TFileOrder::DateTaken;
 
     const QString text = JobText(saved, dir.path());
     // Inside the job's folder the folder is written relative to it.
@@ -119,6 +126,8 @@ TEST(JobFile, SavedSettingsReadBackTheSame) {
     EXPECT_EQ(o.ColourManaged, saved.ColourManaged);
     EXPECT_EQ(o.FolderPages, saved.FolderPages);
     EXPECT_EQ(o.MarkContinued, saved.MarkContinued);
+    EXPECT_EQ(o.Captions, saved.Captions);
+    EXPECT_EQ(o.Order, saved.Order);
 
     // The defaults read back as defaults; a folder elsewhere stays absolute
     // and an unset title and paper are left out.
@@ -240,6 +249,7 @@ TEST_F(JobCommandLineTest, ErrorsNameTheJobAndLine) {
         {"# rows\nrows = 31\n", "2: --rows must be a number from 1 to 30, not \"31\""},
         {"paper = Napkin\n", "1: unknown paper size \"Napkin\" (try A4, A3, A5, Letter, Legal)"},
         {"font =\n", "1: --font needs a typeface name"},
+        {"\nsort = size\n", "2: --sort must be name, date or mtime, not \"size\""},
         {"folder = \"\"\n", "1: --folder needs a folder"},
     };
     for (const auto& c : cases) {

@@ -85,6 +85,7 @@ TEST_F(JobPrintTest, AJobSavedInTheWindowPrintsTheWindowsPages) {
     main.ColInput->setValue(3);
     options.FolderPages().setChecked(true);
     options.PrintFacing().setChecked(true);
+    options.SetFileOrder(TFileOrder::Modified);
     main.Printer().setPageSize(QPageSize(QPageSize::A6));
     main.Printer().setPageOrientation(QPageLayout::Landscape);
     main.OpenFolder(root);
@@ -150,6 +151,8 @@ TEST_F(JobPrintTest, AJobSavedInTheWindowPrintsTheWindowsPages) {
     EXPECT_EQ(b.PrintPageNum, a.PrintPageNum);
     EXPECT_EQ(b.TurnUpright, a.TurnUpright);
     EXPECT_EQ(b.ColourManaged, a.ColourManaged);
+    EXPECT_EQ(b.Captions, a.Captions);
+    EXPECT_EQ(b.Order, TFileOrder::Modified);
     EXPECT_EQ(other.FileList, main.FileList);
     EXPECT_EQ(other.PageCount, 8);
 }

@@ -432,3 +432,63 @@ TEST(PreviewGeometry, NoAreaGivesAnEmptyPage) {
 
 }  // namespace
 }  // namespace corvala
+
+namespace corvala {
+namespace {
+
+TEST(CaptionBand, LineHeights) {
+    const struct {
+        std::int32_t rowHeight, topGap, captionFontHeight;
+        int lines;
+        std::int32_t readable, expected;
+    } cases[] = {
+        // A4 at 600 dpi, 10 x 6: one line keeps the caption height; two
+        // still fit in two fifths of the row; more share them.
+        {538, 33, 89, 0, 60, 89},
+        {538, 33, 89, 1, 60, 89},
+        {538, 33, 89, 2, 60, 89},
+        {538, 33, 89, 3, 60, 71},
+        // Six lines would be 35 pixels: the readable 60 (6 points) instead.
+        {538, 33, 89, 6, 60, 60},
+        {538, 33, 89, 6, 0, 35},
+        // Where the floor would leave the picture less than a quarter of the
+        // row, the lines get lower.
+        {100, 6, 16, 6, 15, 11},
+        // A small screen page: the layout's own caption height is the floor.
+        {40, 2, 6, 2, 8, 6},
+        {40, 2, 6, 6, 8, 4},
+        // Nothing to share.
+        {0, 0, 0, 3, 60, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            CaptionLineHeight(c.rowHeight, c.topGap, c.captionFontHeight, c.lines, c.readable),
+            c.expected)
+            << c.rowHeight << " / " << c.lines << " lines";
+    }
+}
+
+TEST(CaptionBand, MoreLinesShrinkTheThumbnailNotTheGrid) {
+    const TPageLayout one = ComputePageLayout({0, 0, 4800, 6400}, 10, 6);
+    EXPECT_EQ(one.CaptionLines, 1);
+    EXPECT_EQ(one.CaptionLineHeight, one.CaptionFontHeight);
+    EXPECT_EQ(one.ThumbHeight, 416);
+    for (int lines = 0; lines <= kMaxCaptionLines; ++lines) {
+        SCOPED_TRACE(lines);
+        const TPageLayout g = ComputePageLayout({0, 0, 4800, 6400}, 10, 6, lines, 60);
+        EXPECT_EQ(g.RowHeight, one.RowHeight);
+        EXPECT_EQ(g.ColumnWidth, one.ColumnWidth);
+        EXPECT_EQ(g.ThumbWidth, one.ThumbWidth);
+        EXPECT_EQ(g.HeadingTop(1.5), one.HeadingTop(1.5));
+        EXPECT_EQ(g.ThumbHeight, g.RowHeight - lines * g.CaptionLineHeight - g.TopGap);
+        // The last line ends at the bottom of the row band.
+        if (lines > 0) {
+            EXPECT_EQ(g.CaptionTop(1.0, lines - 1) + g.CaptionLineHeight, 2 * g.RowHeight);
+        }
+        EXPECT_GE(g.ThumbHeight, g.RowHeight / 4);
+    }
+    EXPECT_EQ(ComputePageLayout({0, 0, 4800, 6400}, 10, 6, 99, 60).CaptionLines, kMaxCaptionLines);
+}
+
+}  // namespace
+}  // namespace corvala

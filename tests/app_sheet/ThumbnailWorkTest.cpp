@@ -269,14 +269,32 @@ TEST(ReadersSideBySide, ThreadsGiveWhatOneThreadGives) {
     RegisterPlatformReaders();
     const QString data = QStringLiteral(CORVALA_TESTDATA_DIR);
     const QStringList files = {
-        data + "/jpeg/testorig.jpg",     data + "/jpeg/testimgint.jpg",
-        data + "/tiff/quad-jpeg.tif",    data + "/tiff/dscf0013.tif",
-        data + "/tiff/g3test.tif",       data + "/tiff/jim___cg.tif",
-        data + "/tiff/jello.tif",        data + "/tiff/zackthecat.tif",
-        data + "/tiff/smallliz.tif",     data + "/pngsuite/basn2c16.png",
-        data + "/pngsuite/basi3p08.png", data + "/pngsuite/basn6a08.png",
-        data + "/psd/2layers.psd",       data + "/psd/16bit5x5.psd",
-        data + "/bmp/g/pal8rle.bmp",     data + "/bmp/g/rgb24.bmp",
+        data + "/jpeg/testorig.jpg",
+        data + "/jpeg/testimgint.jpg",
+        data + "/tiff/quad-jpeg.tif",
+        data + "/tiff/dscf0013.tif",
+        data + "/tiff/g3test.tif",
+        data + "/tiff/jim___cg.tif",
+        data + "/tiff/jello.tif",
+        data + "/tiff/zackthecat.tif",
+        data + "/tiff/smallliz.tif",
+        data + "/pngsuite/basn2c16.png",
+        data + "/pngsuite/basi3p08.png",
+        data + "/pngsuite/basn6a08.png",
+        data + "/psd/2layers.psd",
+        data + "/psd/16bit5x5.psd",
+        data + "/bmp/g/pal8rle.bmp",
+        data + "/bmp/g/rgb24.bmp",
+        // The readers over outside libraries, and pictures with a profile
+        // (whose colour stages are built once and shared).
+        data + "/modern/heic/bigcat88-pillow_heif/tests/images/heif_other/L_exif_xmp_iptc.heic",
+        data + "/modern/avif/libavif/tests/data/seine_sdr_gainmap_srgb_icc.avif",
+        data + "/modern/webp/sharp/test/fixtures/5_webp_a.webp",
+        data + "/modern/jxl/libjxl-conformance/testcases/bench_oriented_brg/input.jxl",
+        data + "/modern/gif/pillow/Tests/images/chi.gif",
+        data + "/modern/raw/tinydng/colorchart.dng",
+        data + "/modern/icc/libavif/tests/data/paris_icc_exif_xmp_at_end.png",
+        data + "/modern/icc/pillow/Tests/images/pport_g4.tif",
     };
     TPageLayout layout;
     layout.ThumbWidth = 160;
