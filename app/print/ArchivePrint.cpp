@@ -35,7 +35,7 @@ TPrintOutcome PrintArchive(QPrinter& printer, TPageContext& archive, qint32 curr
     progress.Show();
     archive.PageRect = PrinterPageRect(printer);
     progress.ProcessMessages();
-    archive.Pagination = Paginate(archive.FileList, archive.Rows, archive.Columns);
+    archive.Pagination = PaginateArchive(archive);
     const qint32 pageCount = archive.Pagination.PageCount;
     // The dialog names a PDF file after it.
     printer.setDocName(jobTitle);

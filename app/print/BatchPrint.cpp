@@ -125,13 +125,7 @@ class TBatchDialogs : public TPrintDialogs {
 };
 
 QPageSize::PageSizeId PaperId(const QString& name) {
-    for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
-        const auto size = QPageSize::PageSizeId(id);
-        if (QPageSize::key(size).compare(name, Qt::CaseInsensitive) == 0) {
-            return size;
-        }
-    }
-    return QPageSize::A4;
+    return PaperSizeNamed(name).value_or(QPageSize::A4);
 }
 
 // Nobody could answer a message box in a batch run: the imaging library's
@@ -205,6 +199,8 @@ int RunBatchPrint(const TBatchOptions& options, QTextStream& err) {
     archive.PrintPageNum = options.PrintPageNum;
     archive.TurnUpright = options.TurnUpright;
     archive.ColourManaged = options.ColourManaged;
+    archive.FolderPages = options.FolderPages;
+    archive.MarkContinued = options.MarkContinued;
     archive.Captions = options.Captions;
     // Every picture that cannot be read is named once, as it is met (pages
     // drawn again for copies meet it again).

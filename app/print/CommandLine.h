@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -48,6 +49,11 @@ struct TBatchOptions {
     bool Landscape = false;
     // Pixels an inch of the thumbnails in a PDF file (--dpi).
     int PdfDpi = kDefaultPdfDpi;
+    // Every folder starts on a new page (--folder-pages).
+    bool FolderPages = false;
+    // A folder carried over to the next page is headed "(continued)" there
+    // (--no-continued: off).
+    bool MarkContinued = true;
     // 0: all pages.
     int FromPage = 0;
     int ToPage = 0;
@@ -61,8 +67,22 @@ struct TCommandLine {
     QString Error;  // for ckUsageError
 };
 
-// Reads the arguments after the program name.
+// Reads the arguments after the program name. "--job FILE" is read in its
+// place as the options its lines stand for (see JobFile.h), so options after
+// it override the job's.
 TCommandLine ParseCommandLine(const QStringList& arguments);
+
+// The sheet settings a job file sets up over the windows' defaults; Error
+// (naming the file and line) when it cannot be read.
+struct TJobSettings {
+    TBatchOptions Options;
+    QString Error;
+};
+TJobSettings ReadJobSettings(const QString& jobFile);
+
+// The page size a paper name such as "A4" or "letter" names (any letter
+// case), as --paper takes it.
+std::optional<QPageSize::PageSizeId> PaperSizeNamed(const QString& name);
 
 // The help text. fontNote, where given, follows the default typeface (why
 // another one is drawn in).

@@ -65,14 +65,25 @@ class TPagePainter {
         }
     }
 
-    // Returns where the heading went on the canvas (empty: nowhere).
-    QRect DrawHeading(const QString& folder, double rowPosition) {
+    // Returns where the heading went on the canvas (empty: nowhere). A
+    // folder carried over from the previous page keeps its "(continued)"
+    // whole; a long path is shortened before it.
+    QRect DrawHeading(const QString& folder, double rowPosition, bool continued) {
         if (layout_.NumberFontHeight < 1) {
             return {};
         }
         text_.SetHeight(layout_.NumberFontHeight);
-        const QString shown = text_.FitText(folder, layout_.HeadingMaxWidth(),
-                                            std::min(layout_.NumberFontHeight, readableHeight_));
+        const std::int32_t floor = std::min(layout_.NumberFontHeight, readableHeight_);
+        QString shown;
+        if (continued) {
+            const QString whole = ContinuedHeading(folder);
+            text_.ShrinkToFit(whole, layout_.HeadingMaxWidth(), floor);
+            const std::int32_t suffixWidth = text_.TextWidth(whole) - text_.TextWidth(folder);
+            shown = ContinuedHeading(
+                text_.FitText(folder, layout_.HeadingMaxWidth() - suffixWidth, floor));
+        } else {
+            shown = text_.FitText(folder, layout_.HeadingMaxWidth(), floor);
+        }
         Text(layout_.HeadingLeft(), layout_.HeadingTop(rowPosition), shown);
         return QRect(x0_ + layout_.HeadingLeft(), y0_ + layout_.HeadingTop(rowPosition),
                      text_.TextWidth(shown), text_.Height());
@@ -270,6 +281,11 @@ TPageLayout LayoutOn(const TPageContext& context, const QPaintDevice* device) {
 
 }  // namespace
 
+TPagination PaginateArchive(const TPageContext& context) {
+    return Paginate(context.FileList, context.Rows, context.Columns,
+                    context.FolderPages ? TFolderBreaks::fbFolderPage : TFolderBreaks::fbWhereFull);
+}
+
 void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
               TProgressControl& progress) {
     const TPageLayout layout = LayoutOn(context, canvas.device());
@@ -289,6 +305,8 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
         // Every page starts half a row down with no folder remembered, so its
         // first file brings a heading and the first row of cells is row 1.
         TRowCursor cursor(0.5, context.Columns);
+        const bool continued = context.MarkContinued &&
+                               PageContinuesFolder(context.Pagination, context.FileList, page);
         // On a high-density screen the off-screen bitmap has the device's
         // pixels, so thumbnails stay sharp; it is laid out in the page's units.
         const qreal ratio = ThumbnailPixelRatio(canvas.device(), layout, context.ThumbnailDpi);
@@ -312,7 +330,8 @@ void DrawPage(QPainter& canvas, TPageContext& context, std::int64_t page,
             const QString& entry = context.FileList[t];
             const QString folder = EntryFolder(entry);
             if (cursor.EnterFolder(folder)) {
-                const QRect heading = painter.DrawHeading(folder, cursor.RowPosition());
+                const QRect heading =
+                    painter.DrawHeading(folder, cursor.RowPosition(), continued && t == first);
                 if (!folder.isEmpty() && !heading.isEmpty() && context.OnHeadingDrawn) {
                     context.OnHeadingDrawn(folder, heading);
                 }

@@ -39,6 +39,11 @@ struct TPageContext {
     QString FontFamily = QStringLiteral("Tahoma");
     bool PrintFacing = false;
     bool PrintPageNum = true;
+    // Every folder starts on a new page (pagination's fbFolderPage).
+    bool FolderPages = false;
+    // The heading at the top of a page that carries a folder over says
+    // "(continued)".
+    bool MarkContinued = true;
     // Photographs are drawn the way their orientation tag says.
     bool TurnUpright = true;
     // Pictures with an embedded colour profile (and CMYK) are shown in sRGB.
@@ -70,6 +75,10 @@ struct TPageContext {
     std::function<void(const QString& folder, const QRect& where)> OnHeadingDrawn;
     std::function<void(const QString& path, const QRect& where)> OnThumbnailDrawn;
 };
+
+// The pagination of the context's file list under its rows, columns and
+// folder breaks: what the preview, the print dialog and "Page N of M" count.
+TPagination PaginateArchive(const TPageContext& context);
 
 // Draws one page of the archive on a canvas whose page area is white:
 // title, page number, folder headings, captions and thumbnails. Pumps the

@@ -25,7 +25,7 @@ void ClosePage(TPagination& pagination, std::int32_t lastFile) {
 
 }  // namespace
 
-TPagination Paginate(const QStringList& fileList, int rows, int columns) {
+TPagination Paginate(const QStringList& fileList, int rows, int columns, TFolderBreaks breaks) {
     TPagination pagination;
     if (fileList.isEmpty()) {
         return pagination;
@@ -42,11 +42,18 @@ TPagination Paginate(const QStringList& fileList, int rows, int columns) {
         // one, after a file and after a new folder's heading alike; a heading
         // allowed down to the last row itself would push its files' row half
         // off the page. A page that has no file yet is never closed.
-        if (cursor.EnterFolder(EntryFolder(fileList[i])) && i > pageStart &&
-            cursor.RowPosition() > r - 0.5) {
+        const bool newFolder = cursor.EnterFolder(EntryFolder(fileList[i]));
+        if (newFolder && i > pageStart &&
+            (breaks == TFolderBreaks::fbFolderPage || cursor.RowPosition() > r - 0.5)) {
             ClosePage(pagination, i - 1);
             cursor.StartPage(0.5);
             pageStart = i;
+        } else if (newFolder && i == pageStart && breaks == TFolderBreaks::fbFolderPage) {
+            // A page that a full row closed counts the next folder's heading
+            // as taken (the drawing's own heading takes that half row): with
+            // a page for each folder, every folder's first page holds all its
+            // rows, as the drawing lays them out.
+            cursor.StartPage(0.5);
         }
         cursor.AdvanceColumn();
         if (cursor.RowPosition() > r - 0.5) {
@@ -59,6 +66,18 @@ TPagination Paginate(const QStringList& fileList, int rows, int columns) {
         ClosePage(pagination, n - 1);
     }
     return pagination;
+}
+
+bool PageContinuesFolder(const TPagination& pagination, const QStringList& fileList,
+                         std::int64_t page) {
+    std::int32_t first = 0;
+    std::int32_t last = -1;
+    return pagination.PageFiles(page, first, last) && first > 0 && last < fileList.size() &&
+           EntryFolder(fileList[first]) == EntryFolder(fileList[first - 1]);
+}
+
+QString ContinuedHeading(const QString& folder) {
+    return folder + QStringLiteral(" (continued)");
 }
 
 }  // namespace corvala

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <QString>
 #include <QStringList>
 
 namespace corvala {
@@ -19,9 +20,25 @@ struct TPagination {
     bool PageFiles(std::int64_t page, std::int32_t& first, std::int32_t& last) const;
 };
 
+// Where folders may break pages.
+enum class TFolderBreaks {
+    fbWhereFull,   // a folder's files follow the previous folder's on its page
+    fbFolderPage,  // every folder starts on a new page, its first row at the top
+};
+
 // Cuts the file list into pages of rows x columns cells (each clamped to
 // 1..30), starting a new page where the next file or folder heading would
-// no longer fit.
-TPagination Paginate(const QStringList& fileList, int rows, int columns);
+// no longer fit, and before every folder with fbFolderPage.
+TPagination Paginate(const QStringList& fileList, int rows, int columns,
+                     TFolderBreaks breaks = TFolderBreaks::fbWhereFull);
+
+// True when the page's first file is in the same folder as the previous
+// page's last file: the heading at the top of the page carries that folder
+// over.
+bool PageContinuesFolder(const TPagination& pagination, const QStringList& fileList,
+                         std::int64_t page);
+
+// The heading of a folder carried over from the previous page.
+QString ContinuedHeading(const QString& folder);
 
 }  // namespace corvala

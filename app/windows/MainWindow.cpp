@@ -236,6 +236,11 @@ void T_Main::CreateMenus() {
     // Where users look for Quit; closing this way saves the settings as the
     // close box does.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    OpenJobAction = file->addAction(QStringLiteral("&Open Job…"), this, &T_Main::OpenJobClick);
+    OpenJobAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    SaveJobAction = file->addAction(QStringLiteral("&Save Job…"), this, &T_Main::SaveJobClick);
+    SaveJobAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    file->addSeparator();
     QuitAction = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     // The platform's key for quitting; Ctrl+Q where it names none (as
     // without a desktop).
@@ -293,6 +298,14 @@ bool T_Main::ColourManagePictures() const {
 
 bool T_Main::ShareThumbnails() const {
     return m_options == nullptr || m_options->ShareThumbnails();
+}
+
+bool T_Main::StartFoldersOnNewPages() const {
+    return m_options != nullptr && m_options->StartFoldersOnNewPages();
+}
+
+bool T_Main::MarkContinuedFolders() const {
+    return m_options == nullptr || m_options->MarkContinuedFolders();
 }
 
 TProgressControl& T_Main::Progress() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/print/ArchivePrint.h"
+#include "app/print/CommandLine.h"
 #include "app/sheet/ThumbnailCache.h"
 #include "app/sheet/ThumbnailPrefetcher.h"
 #include "framework/Types.h"
@@ -72,6 +73,8 @@ class T_Main : public QMainWindow {
     bool PrintPageNumbers() const;
     bool TurnPhotosUpright() const;
     bool ColourManagePictures() const;
+    bool StartFoldersOnNewPages() const;
+    bool MarkContinuedFolders() const;
     TCaptionOptions CaptionOptions() const;
     TFileOrder FileOrder() const;
     bool ShareThumbnails() const;
@@ -117,6 +120,18 @@ class T_Main : public QMainWindow {
     // Everything the Print button does, telling how it ended.
     TPrintOutcome PrintArchive();
 
+    // Saved jobs (MainWindowJobs.cpp). The set-up the window would print
+    // with, as the command line takes it: the archive's folder (the
+    // selected one before a build), title, rows, columns, font, the paper
+    // and orientation of the printer and every option.
+    TBatchOptions JobSettings() const;
+    // Sets the window up as a job says and builds its folder (a job without
+    // a folder keeps the archive on view).
+    void ApplyJobSettings(const TBatchOptions& job);
+    // Writes or reads a job file; false with the reason in error.
+    bool SaveJob(const QString& path, QString& error) const;
+    bool OpenJob(const QString& path, QString& error);
+
     // Event handlers, named after their controls.
     void FormShow();
     void PathSelectChange();
@@ -130,6 +145,8 @@ class T_Main : public QMainWindow {
     void SpeedButton3Click();
     void SpeedButton4Click();
     void SpeedButton2Click();
+    void SaveJobClick();
+    void OpenJobClick();
 
     // State of the run.
     QStringList FileList;
@@ -172,7 +189,9 @@ class T_Main : public QMainWindow {
     QToolButton* SpeedButton4;
     QToolButton* SpeedButton2;
     TImageControl* Preview;
-    // File > Quit (Ctrl+Q).
+    // File > Open Job... (Ctrl+O), Save Job... (Ctrl+S), Quit (Ctrl+Q).
+    QAction* OpenJobAction;
+    QAction* SaveJobAction;
     QAction* QuitAction;
 
   protected:

@@ -14,7 +14,7 @@
 namespace corvala {
 
 void T_Main::Paginate() {
-    const TPagination pagination = corvala::Paginate(FileList, Rows(), Columns());
+    const TPagination pagination = PaginateArchive(PageContext());
     PageCount = pagination.PageCount;
     PageEnds = pagination.PageEnds;
 }
@@ -34,6 +34,8 @@ TPageContext T_Main::PageContext() {
     context.FontFamily = FontName();
     context.PrintFacing = PrintFacingPages();
     context.PrintPageNum = PrintPageNumbers();
+    context.FolderPages = StartFoldersOnNewPages();
+    context.MarkContinued = MarkContinuedFolders();
     context.TurnUpright = TurnPhotosUpright();
     context.ColourManaged = ColourManagePictures();
     context.Captions = CaptionOptions();

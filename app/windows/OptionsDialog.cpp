@@ -19,6 +19,9 @@ T_Options::T_Options(QWidget* parent)
       m_colourManage(
           new QCheckBox(QStringLiteral("Colour-manage pictures (embedded ICC profiles)"), this)),
       m_shareThumbnails(new QCheckBox(QStringLiteral("Share thumbnails with the desktop"), this)),
+      m_folderPages(new QCheckBox(QStringLiteral("Start each folder on a new page"), this)),
+      m_markContinued(new QCheckBox(
+          QStringLiteral("Mark folders carried over to the next page \"(continued)\""), this)),
       m_captionLabel(new QLabel(QStringLiteral("Lines under each picture:"), this)),
       m_dateWithTime(new QCheckBox(QStringLiteral("Dates with the time of day"), this)),
       m_orderLabel(new QLabel(QStringLiteral("Order of the files in each folder:"), this)),
@@ -50,8 +53,8 @@ T_Options::T_Options(QWidget* parent)
     // The dialog widens where a check box's text needs more than its 285
     // pixels (the font that stands in for MS Sans Serif may be wider).
     int width = 285;
-    for (const QCheckBox* box :
-         {m_printFacing, m_printPageNum, m_turnUpright, m_colourManage, m_shareThumbnails}) {
+    for (const QCheckBox* box : {m_printFacing, m_printPageNum, m_turnUpright, m_colourManage,
+                                 m_shareThumbnails, m_folderPages, m_markContinued}) {
         width = std::max(width, box->sizeHint().width());
     }
     for (const QCheckBox* box : m_captionLines) {
@@ -61,8 +64,9 @@ T_Options::T_Options(QWidget* parent)
     // height it adds.
     const int labelHeight = std::max(45, m_label1->heightForWidth(width));
     const int shift = labelHeight - 45;
-    // Caption lines, the time of day and the order below the first options.
-    constexpr int kCaptionsTop = 136;
+    // Caption lines, the time of day and the order below the first options
+    // and the folder pages.
+    constexpr int kCaptionsTop = 196;
     constexpr int kLine = 20;
     const int lines = int(m_captionLines.size());
     const int orderTop = kCaptionsTop + 18 + (lines + 1) * kLine + 8;
@@ -79,6 +83,10 @@ T_Options::T_Options(QWidget* parent)
     m_colourManage->setChecked(true);
     m_shareThumbnails->setGeometry(4, 128 + shift, width, 17);
     m_shareThumbnails->setChecked(true);
+    m_folderPages->setGeometry(4, 148 + shift, width, 17);
+    m_folderPages->setChecked(false);
+    m_markContinued->setGeometry(4, 168 + shift, width, 17);
+    m_markContinued->setChecked(true);
     m_captionLabel->setGeometry(4, kCaptionsTop + shift, width, 17);
     for (int line = 0; line < lines; ++line) {
         m_captionLines[std::size_t(line)]->setGeometry(4, kCaptionsTop + 18 + line * kLine + shift,
@@ -109,6 +117,14 @@ bool T_Options::TurnPhotosUpright() const {
 
 bool T_Options::ColourManagePictures() const {
     return m_colourManage->isChecked();
+}
+
+bool T_Options::StartFoldersOnNewPages() const {
+    return m_folderPages->isChecked();
+}
+
+bool T_Options::MarkContinuedFolders() const {
+    return m_markContinued->isChecked();
 }
 
 QCheckBox& T_Options::CaptionLine(TCaptionField field) const {

@@ -26,6 +26,11 @@ class T_Options : public QDialog {
     bool TurnPhotosUpright() const;
     // Pictures with an embedded ICC profile are shown in sRGB; on at start.
     bool ColourManagePictures() const;
+    // Every folder starts on a new page; off at start.
+    bool StartFoldersOnNewPages() const;
+    // A folder carried over to the next page is headed "(continued)" there;
+    // on at start.
+    bool MarkContinuedFolders() const;
     // The caption's lines (the file name alone at start) and the order of
     // the files in each folder (by name at start).
     TCaptionOptions CaptionOptions() const;
@@ -40,6 +45,8 @@ class T_Options : public QDialog {
     QCheckBox& PrintPageNum() const { return *m_printPageNum; }
     QCheckBox& TurnUpright() const { return *m_turnUpright; }
     QCheckBox& ColourManage() const { return *m_colourManage; }
+    QCheckBox& FolderPages() const { return *m_folderPages; }
+    QCheckBox& MarkContinued() const { return *m_markContinued; }
     QCheckBox& CaptionLine(TCaptionField field) const;
     QCheckBox& DateWithTime() const { return *m_dateWithTime; }
     QComboBox& Order() const { return *m_order; }
@@ -54,6 +61,8 @@ class T_Options : public QDialog {
     QCheckBox* m_turnUpright;
     QCheckBox* m_colourManage;
     QCheckBox* m_shareThumbnails;
+    QCheckBox* m_folderPages;
+    QCheckBox* m_markContinued;
     QLabel* m_captionLabel;
     std::vector<QCheckBox*> m_captionLines;  // in TCaptionField order
     QCheckBox* m_dateWithTime;

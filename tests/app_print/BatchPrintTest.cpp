@@ -330,3 +330,50 @@ TEST_F(BatchPrintTest, TheProgramPrintsWithoutADisplay) {
 
 }  // namespace
 }  // namespace corvala
+
+namespace corvala {
+namespace {
+
+// Each folder on pages of its own; a folder carried over is headed
+// "(continued)", kept whole after a path too long for the page.
+TEST_F(BatchPrintTest, FolderPagesAndContinuedHeadings) {
+    // Far wider than the page even at the smallest readable size.
+    const QString longName = QStringLiteral("A folder whose name is far too long ").repeated(5) +
+                             QStringLiteral("to fit");
+    QDir().mkpath(root + u'/' + longName);
+    for (const char* photo : {"testimgari.jpg", "testimgint.jpg", "testorig.jpg", "monkey12.jpg"}) {
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(CORVALA_TESTDATA_DIR "/jpeg/") + QString::fromUtf8(photo),
+                        root + u'/' + longName + QStringLiteral("/e_") + QString::fromUtf8(photo)));
+    }
+    options.Rows = 1;
+    options.Columns = 3;
+    options.Paper = QStringLiteral("A6");
+    options.Landscape = true;
+    options.FolderPages = true;
+    ASSERT_EQ(Run(), 0) << log.toStdString();
+    // Five folders of four files: two pages each.
+    ASSERT_EQ(PdfPageCount(output), 10);
+    for (int page = 1; page <= 10; ++page) {
+        const QString text = PdfPageText(output, page);
+        SCOPED_TRACE(text.toStdString());
+        const bool continued = page % 2 == 0;
+        EXPECT_EQ(text.count(QStringLiteral(" (continued)")), continued ? 1 : 0) << page;
+        EXPECT_EQ(text.count(QStringLiteral(".jpg")), continued ? 1 : 3) << page;
+    }
+    const QString shortened = PdfPageText(output, 4);
+    EXPECT_TRUE(shortened.contains(QStringLiteral("/A folder whose name")))
+        << shortened.toStdString();
+    EXPECT_TRUE(shortened.contains(QStringLiteral("… (continued)"))) << shortened.toStdString();
+
+    // Without the mark the same pages, their headings plain.
+    options.MarkContinued = false;
+    ASSERT_EQ(Run(), 0) << log.toStdString();
+    ASSERT_EQ(PdfPageCount(output), 10);
+    for (int page = 1; page <= 10; ++page) {
+        EXPECT_FALSE(PdfPageText(output, page).contains(QStringLiteral("continued"))) << page;
+    }
+}
+
+}  // namespace
+}  // namespace corvala

@@ -98,6 +98,8 @@ TEST(CommandLineTest, DefaultsAreTheWindowsStartingValues) {
     EXPECT_TRUE(batch.Paper.isEmpty());
     EXPECT_FALSE(batch.Landscape);
     EXPECT_EQ(batch.FromPage, 0);
+    EXPECT_FALSE(batch.FolderPages);
+    EXPECT_TRUE(batch.MarkContinued);
     EXPECT_EQ(batch.Captions, TCaptionOptions());
     EXPECT_EQ(batch.Order, TFileOrder::Name);
     EXPECT_EQ(batch.PdfDpi, 300);
@@ -159,6 +161,47 @@ TEST(CommandLineTest, TheThumbnailsResolutionOfAPdfFile) {
         const TCommandLine command = ParseCommandLine(Args(c.line));
         ASSERT_EQ(command.Kind, TCommandKind::ckBatchPrint) << c.line;
         EXPECT_EQ(command.Batch.PdfDpi, c.dpi) << c.line;
+    }
+}
+
+// Every switch has both forms, so the command line can undo what a job set;
+// the last one given counts.
+TEST(CommandLineTest, EverySwitchHasBothForms) {
+    struct Case {
+        const char* name;
+        bool TBatchOptions::*field;
+        bool on;  // what --NAME sets
+    };
+    const Case cases[] = {
+        {"facing", &TBatchOptions::PrintFacing, true},
+        {"page-numbers", &TBatchOptions::PrintPageNum, true},
+        {"landscape", &TBatchOptions::Landscape, true},
+        {"keep-orientation", &TBatchOptions::TurnUpright, false},
+        {"colour-management", &TBatchOptions::ColourManaged, true},
+        {"folder-pages", &TBatchOptions::FolderPages, true},
+        {"continued", &TBatchOptions::MarkContinued, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString yes = QStringLiteral("--") + QString::fromUtf8(c.name);
+        const QString no = QStringLiteral("--no-") + QString::fromUtf8(c.name);
+        const QStringList base = {QStringLiteral("--print-to-pdf=a.pdf"), QStringLiteral("f")};
+        const TCommandLine on = ParseCommandLine(QStringList(base) << no << yes);
+        ASSERT_EQ(on.Kind, TCommandKind::ckBatchPrint) << on.Error.toStdString();
+        EXPECT_EQ(on.Batch.*c.field, c.on);
+        const TCommandLine off = ParseCommandLine(QStringList(base) << yes << no);
+        ASSERT_EQ(off.Kind, TCommandKind::ckBatchPrint) << off.Error.toStdString();
+        EXPECT_EQ(off.Batch.*c.field, !c.on);
+        EXPECT_EQ(ParseCommandLine(QStringList(base) << yes + QStringLiteral("=yes")).Kind,
+                  TCommandKind::ckUsageError);
+    }
+    EXPECT_EQ(ParseCommandLine(Args("--print-to-pdf a.pdf --folder f")).Batch.Folder,
+              QStringLiteral("f"));
+    EXPECT_EQ(ParseCommandLine(Args("--print-to-pdf a.pdf --columns 4 f")).Batch.Columns, 4);
+    const QString help = UsageText(QStringLiteral("corvala"));
+    for (const char* option :
+         {"--job FILE", "--folder-pages", "--no-continued", "--folder FOLDER"}) {
+        EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
     }
 }
 

@@ -219,6 +219,154 @@ TEST(Pagination, EveryDrawnRowFitsItsPage) {
     }
 }
 
+struct FolderPagingCase {
+    const char* what;
+    QStringList files;
+    int rows, columns;
+    TFolderBreaks breaks;
+    std::vector<std::int32_t> ends;
+    // Per page, whether its top heading carries the previous page's folder.
+    std::vector<bool> continued;
+};
+
+TEST(Pagination, FolderBreaksAndContinuedHeadings) {
+    using enum TFolderBreaks;
+    const FolderPagingCase cases[] = {
+        // A folder carried over keeps the page's top heading (half a row,
+        // as every page has) and still fills the page's rows below it.
+        {"carried over", Files({{"/", 13}}), 3, 2, fbWhereFull, {5, 11, 12}, {false, true, true}},
+        {"carried over, folder pages",
+         Files({{"/", 13}}),
+         3,
+         2,
+         fbFolderPage,
+         {5, 11, 12},
+         {false, true, true}},
+        {"two folders share a page",
+         Files({{"/a/", 2}, {"/b/", 2}}),
+         3,
+         2,
+         fbWhereFull,
+         {3},
+         {false}},
+        {"each folder its page",
+         Files({{"/a/", 2}, {"/b/", 2}}),
+         3,
+         2,
+         fbFolderPage,
+         {1, 3},
+         {false, false}},
+        {"many small folders",
+         Files({{"/a/", 1}, {"/b/", 1}, {"/c/", 1}, {"/d/", 1}}),
+         3,
+         6,
+         fbFolderPage,
+         {0, 1, 2, 3},
+         {false, false, false, false}},
+        // A folder that fills its page exactly: the next folder needs no
+        // break of its own, and its first page holds all three rows.
+        {"folder fills its page",
+         Files({{"/a/", 6}, {"/b/", 6}}),
+         3,
+         2,
+         fbFolderPage,
+         {5, 11},
+         {false, false}},
+        // Without folder pages the second folder's page counts the heading
+        // twice and holds two rows (the long-standing rule).
+        {"folder fills its page, shared",
+         Files({{"/a/", 6}, {"/b/", 6}}),
+         3,
+         2,
+         fbWhereFull,
+         {5, 9, 11},
+         {false, false, true}},
+        {"overflowing folder then a new one",
+         Files({{"/a/", 7}, {"/b/", 1}}),
+         3,
+         2,
+         fbFolderPage,
+         {5, 6, 7},
+         {false, true, false}},
+        // Folders without pictures never reach the file list: no blank page.
+        {"empty folder between",
+         Files({{"/a/", 2}, {"/empty/", 0}, {"/c/", 2}}),
+         3,
+         2,
+         fbFolderPage,
+         {1, 3},
+         {false, false}},
+        {"1x1, one folder", Files({{"/", 3}}), 1, 1, fbWhereFull, {0, 1, 2}, {false, true, true}},
+        {"1x1, folder pages",
+         Files({{"/a/", 2}, {"/b/", 1}}),
+         1,
+         1,
+         fbFolderPage,
+         {0, 1, 2},
+         {false, true, false}},
+        {"1x3, folder pages",
+         Files({{"/a/", 4}, {"/b/", 2}}),
+         1,
+         3,
+         fbFolderPage,
+         {2, 3, 5},
+         {false, true, false}},
+        {"empty archive", {}, 3, 2, fbFolderPage, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TPagination p = Paginate(c.files, c.rows, c.columns, c.breaks);
+        ASSERT_EQ(p.PageCount, std::int32_t(c.ends.size()));
+        if (!c.ends.empty()) {
+            EXPECT_EQ(p.PageEnds, c.ends);
+        }
+        for (std::int32_t page = 1; page <= p.PageCount; ++page) {
+            EXPECT_EQ(PageContinuesFolder(p, c.files, page), c.continued[std::size_t(page - 1)])
+                << "page " << page;
+        }
+        EXPECT_FALSE(PageContinuesFolder(p, c.files, p.PageCount + 1));
+        EXPECT_FALSE(PageContinuesFolder(p, c.files, 0));
+    }
+    EXPECT_EQ(ContinuedHeading(QStringLiteral("/Trip/Day 1/")),
+              QStringLiteral("/Trip/Day 1/ (continued)"));
+}
+
+// With a page for each folder, every drawn row fits, no page is empty and
+// no page holds two folders.
+TEST(Pagination, FolderPagesFitAndNeverMixFolders) {
+    std::mt19937 random(20260425);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int rows = 1 + int(random() % 6);
+        const int columns = 1 + int(random() % 4);
+        QStringList files;
+        const int folders = 1 + int(random() % 6);
+        for (int f = 0; f < folders; ++f) {
+            const int count = 1 + int(random() % 12);
+            for (int i = 0; i < count; ++i) {
+                files << QString("/d%1/f%2.jpg").arg(f).arg(i);
+            }
+        }
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << rows << " x " << columns);
+        const TPagination p = Paginate(files, rows, columns, TFolderBreaks::fbFolderPage);
+        for (std::int32_t page = 1; page <= p.PageCount; ++page) {
+            std::int32_t first = 0, last = 0;
+            ASSERT_TRUE(p.PageFiles(page, first, last)) << "page " << page << " is empty";
+            EXPECT_EQ(EntryFolder(files[first]), EntryFolder(files[last])) << "page " << page;
+            TRowCursor cursor(0.5, columns);
+            for (std::int32_t t = first; t <= last; ++t) {
+                cursor.EnterFolder(EntryFolder(files[t]));
+                ASSERT_LE(cursor.RowPosition(), rows) << "page " << page << ", file " << t;
+                cursor.AdvanceColumn();
+            }
+            // A folder's page is only cut short by the folder's end.
+            if (page < p.PageCount && EntryFolder(files[last]) == EntryFolder(files[last + 1])) {
+                EXPECT_EQ(last - first + 1, rows * columns) << "page " << page;
+            }
+        }
+        EXPECT_EQ(p.PageEnds[std::size_t(p.PageCount - 1)], files.size() - 1);
+    }
+}
+
 TEST(Pagination, PageFileRanges) {
     const TPagination p = Paginate(Files({{"/", 6}, {"/b/", 10}}), 3, 2);
     std::int32_t first = -1, last = -1;

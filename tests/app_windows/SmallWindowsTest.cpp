@@ -82,6 +82,9 @@ TEST(Options, StartsWithFacingOffAndPageNumbersOn) {
     EXPECT_TRUE(options.ColourManagePictures());
     EXPECT_EQ(options.ColourManage().text(),
               QStringLiteral("Colour-manage pictures (embedded ICC profiles)"));
+    EXPECT_FALSE(options.StartFoldersOnNewPages());
+    EXPECT_EQ(options.FolderPages().text(), QStringLiteral("Start each folder on a new page"));
+    EXPECT_TRUE(options.MarkContinuedFolders());
     EXPECT_TRUE(options.ShareThumbnails());
     EXPECT_EQ(options.ShareWithDesktop().text(),
               QStringLiteral("Share thumbnails with the desktop"));
