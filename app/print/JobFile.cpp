@@ -64,7 +64,7 @@ const TJobKey kJobKeys[] = {
     // Only where a job asks for other than the PDF files' default.
     {"dpi", TKeyKind::kValue,
      [](const TBatchOptions& o) {
-         return o.PdfDpi == kDefaultPdfDpi ? QString() : Number(o.PdfDpi);
+         return o.PdfDpi == kDefaultPdfDpi ? std::nullopt : Number(o.PdfDpi);
      }},
 };
 

@@ -99,6 +99,7 @@ TEST(JobFile, SavedSettingsReadBackTheSame) {
     QString unknown;
     saved.Captions = *ParseCaptionList(QStringLiteral("name,datetime,camera"), unknown);
     saved.Order = TFileOrder::DateTaken;
+    saved.PdfDpi = 150;
 
     const QString text = JobText(saved, dir.path());
     // Inside the job's folder the folder is written relative to it.
@@ -118,6 +119,7 @@ TEST(JobFile, SavedSettingsReadBackTheSame) {
     EXPECT_EQ(o.Rows, saved.Rows);
     EXPECT_EQ(o.Columns, saved.Columns);
     EXPECT_EQ(o.FontName, saved.FontName);
+    EXPECT_EQ(o.PdfDpi, saved.PdfDpi);
     EXPECT_EQ(o.Paper, saved.Paper);
     EXPECT_EQ(o.Landscape, saved.Landscape);
     EXPECT_EQ(o.PrintFacing, saved.PrintFacing);
