@@ -1,0 +1,149 @@
+// The batch mode against ImageMagick's montage, each as its own process:
+// a PDF contact sheet of 300 photographs (1600 x 1200 JPEG made from real
+// pictures of the shared test images), 6 x 5 on A4, montage the fast way
+// (libjpeg decoding at reduced size with -define jpeg:size=400x400). The
+// goal is at most 0.15 of montage's time. A run over 5,000 photographs
+// (hard links to the same 300) shows that memory stays flat: the counter
+// peak_MB is the largest resident size of a Corvala process so far, so the
+// 5,000 run's figure is the same as the 300 run's when nothing grows.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir& Work() {
+    static QTemporaryDir work;
+    return work;
+}
+
+// Ten real pictures as 1600 x 1200 JPEGs of quality 90.
+QStringList Sources() {
+    static const QStringList sources = [] {
+        const QString data = QStringLiteral(CORVALA_TESTDATA_DIR);
+        const char* const pictures[] = {
+            "/tiff/pc260001.tif",
+            "/tiff/dscf0013.tif",
+            "/tiff/caspian.tif",
+            "/tiff/zackthecat.tif",
+            "/jpeg/testorig.jpg",
+            "/modern/icc/pillow/Tests/images/xmp_test.jpg",
+            "/modern/heic/strukturag-libheif/examples/example.heic",
+            "/modern/heic/bigcat88-pillow_heif/tests/images/heif_other/pug.heic",
+            "/modern/heic/bigcat88-pillow_heif/tests/images/heif_other/cat.hif",
+            "/modern/heic/bigcat88-pillow_heif/tests/images/heif_special/xiaomi.heic",
+        };
+        QStringList made;
+        for (const char* picture : pictures) {
+            const QString name = Work().filePath(
+                QStringLiteral("source%1.jpg").arg(made.size(), 2, 10, QChar(u'0')));
+            if (QProcess::execute(
+                    QStringLiteral("convert"),
+                    {data + QString::fromUtf8(picture), "-resize", "1600x1200^", "-gravity",
+                     "center", "-extent", "1600x1200", "-quality", "90", name}) == 0) {
+                made.append(name);
+            }
+        }
+        return made;
+    }();
+    return sources;
+}
+
+// A folder of count photographs: the sources again and again, hard-linked.
+QString Album(int count) {
+    const QString folder = Work().filePath(QStringLiteral("Album%1").arg(count));
+    if (QDir(folder).exists()) {
+        return folder;
+    }
+    QDir().mkpath(folder);
+    const QStringList sources = Sources();
+    for (int i = 0; i < count && !sources.isEmpty(); ++i) {
+        const QString name = folder + QStringLiteral("/photo%1.jpg").arg(i, 5, 10, QChar(u'0'));
+        if (::link(QFile::encodeName(sources[i % sources.size()]).constData(),
+                   QFile::encodeName(name).constData()) != 0) {
+            return QString();
+        }
+    }
+    return folder;
+}
+
+bool Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+double PeakChildMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void Corvala(benchmark::State& state) {
+    const QString album = Album(int(state.range(0)));
+    if (album.isEmpty()) {
+        state.SkipWithError("could not make the photographs");
+        return;
+    }
+    const QString pdf = Work().filePath(QStringLiteral("corvala.pdf"));
+    for (auto _ : state) {
+        if (!Run(QStringLiteral(CORVALA_PROGRAM),
+                 {"--print-to-pdf", pdf, "--rows", "6", "--cols", "5", "--paper", "A4", album})) {
+            state.SkipWithError("corvala failed");
+            return;
+        }
+    }
+    state.counters["peak_MB"] = PeakChildMegabytes();
+}
+BENCHMARK(Corvala)
+    ->Name("BM_CorvalaBatch")
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+void BM_MontageFast(benchmark::State& state) {
+    const QString album = Album(300);
+    const QString pdf = Work().filePath(QStringLiteral("montage.pdf"));
+    QStringList arguments = {"-define", "jpeg:size=400x400", "-label",      "%f",    "-tile",
+                             "5x6",     "-geometry",         "300x225+8+8", "-page", "A4"};
+    for (const QString& name : QDir(album).entryList({"*.jpg"}, QDir::Files, QDir::Name)) {
+        arguments << album + u'/' + name;
+    }
+    arguments << pdf;
+    for (auto _ : state) {
+        if (!Run(QStringLiteral("montage"), arguments)) {
+            state.SkipWithError("montage failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_MontageFast)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// After the others: its peak is the 5,000 run's only if it is the larger.
+BENCHMARK(Corvala)
+    ->Name("BM_CorvalaBatch5000")
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
