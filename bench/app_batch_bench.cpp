@@ -1,7 +1,9 @@
 // The batch mode against ImageMagick's montage, each as its own process:
-// a PDF contact sheet of 300 photographs (1600 x 1200 JPEG made from real
-// pictures of the shared test images), 6 x 5 on A4, montage the fast way
-// (libjpeg decoding at reduced size with -define jpeg:size=400x400). The
+// contact sheets of 300 photographs (1600 x 1200 JPEG made from real
+// pictures of the shared test images), 6 x 5 on A4, Corvala's as a PDF file,
+// montage's as PNG pages (Debian's ImageMagick policy forbids writing PDF),
+// montage the fast way (libjpeg decoding at reduced size with
+// -define jpeg:size=400x400). The
 // goal is at most 0.15 of montage's time. A run over 5,000 photographs
 // (hard links to the same 300) shows that memory stays flat: the counter
 // peak_MB is the largest resident size of a Corvala process so far, so the
@@ -10,6 +12,7 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +49,7 @@ QStringList Sources() {
                 QStringLiteral("source%1.jpg").arg(made.size(), 2, 10, QChar(u'0')));
             if (QProcess::execute(
                     QStringLiteral("convert"),
-                    {data + QString::fromUtf8(picture), "-resize", "1600x1200^", "-gravity",
+                    {data + QString::fromUtf8(picture) + "[0]", "-resize", "1600x1200^", "-gravity",
                      "center", "-extent", "1600x1200", "-quality", "90", name}) == 0) {
                 made.append(name);
             }
@@ -68,6 +71,7 @@ QString Album(int count) {
         const QString name = folder + QStringLiteral("/photo%1.jpg").arg(i, 5, 10, QChar(u'0'));
         if (::link(QFile::encodeName(sources[i % sources.size()]).constData(),
                    QFile::encodeName(name).constData()) != 0) {
+            std::perror(QFile::encodeName(name).constData());
             return QString();
         }
     }
@@ -113,13 +117,13 @@ BENCHMARK(Corvala)
 
 void BM_MontageFast(benchmark::State& state) {
     const QString album = Album(300);
-    const QString pdf = Work().filePath(QStringLiteral("montage.pdf"));
-    QStringList arguments = {"-define", "jpeg:size=400x400", "-label",      "%f",    "-tile",
-                             "5x6",     "-geometry",         "300x225+8+8", "-page", "A4"};
+    const QString pages = Work().filePath(QStringLiteral("montage.png"));
+    QStringList arguments = {"-define", "jpeg:size=400x400", "-label",     "%f", "-tile",
+                             "5x6",     "-geometry",         "300x225+8+8"};
     for (const QString& name : QDir(album).entryList({"*.jpg"}, QDir::Files, QDir::Name)) {
         arguments << album + u'/' + name;
     }
-    arguments << pdf;
+    arguments << pages;
     for (auto _ : state) {
         if (!Run(QStringLiteral("montage"), arguments)) {
             state.SkipWithError("montage failed");

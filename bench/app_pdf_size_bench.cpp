@@ -22,7 +22,8 @@ using namespace corvala;
 constexpr int kPhotos = 300;  // ten pages of 30
 
 // Real photographs of the shared test images (camera, phone and scanner
-// pictures), each made a 1600 x 1200 JPEG at quality 90 with ImageMagick.
+// pictures), each made a 1600 x 1200 JPEG at quality 90 with ImageMagick
+// (the first picture of a file that holds several).
 QStringList MakeSources(const QString& folder) {
     const QString data = QStringLiteral(CORVALA_TESTDATA_DIR);
     const char* const pictures[] = {
@@ -41,12 +42,12 @@ QStringList MakeSources(const QString& folder) {
     for (const char* picture : pictures) {
         const QString name =
             folder + QStringLiteral("/source%1.jpg").arg(sources.size(), 2, 10, QChar(u'0'));
-        if (QProcess::execute(
-                QStringLiteral("convert"),
-                {data + QString::fromUtf8(picture), QStringLiteral("-resize"),
-                 QStringLiteral("1600x1200^"), QStringLiteral("-gravity"), QStringLiteral("center"),
-                 QStringLiteral("-extent"), QStringLiteral("1600x1200"), QStringLiteral("-quality"),
-                 QStringLiteral("90"), name}) == 0) {
+        if (QProcess::execute(QStringLiteral("convert"),
+                              {data + QString::fromUtf8(picture) + QStringLiteral("[0]"),
+                               QStringLiteral("-resize"), QStringLiteral("1600x1200^"),
+                               QStringLiteral("-gravity"), QStringLiteral("center"),
+                               QStringLiteral("-extent"), QStringLiteral("1600x1200"),
+                               QStringLiteral("-quality"), QStringLiteral("90"), name}) == 0) {
             sources.append(name);
         }
     }
