@@ -1,9 +1,11 @@
 // Paging through the preview of the real main window (offscreen): a folder
 // of 120 photographs of 24 megapixels (6000 x 4000 JPEG), two pages of
-// 10 x 6. Times the first page drawn cold, and Page Down after the user has
-// looked at page 1 for one second (the next page made ahead meanwhile), side
-// by side with Page Down when nothing was made ahead. The goal for Page
-// Down after a second is at most 50 ms.
+// 10 x 6. Times the first page drawn cold; the first page on a second start,
+// drawn from the desktop's shared thumbnails the first start left (goal: at
+// most 0.3 s); and Page Down after the user has looked at page 1 for one
+// second (the next page made ahead meanwhile; goal: at most 50 ms), side by
+// side with Page Down when nothing was made ahead. Every start but the
+// second ones begins with an empty shared cache of its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -78,8 +80,15 @@ struct TWindow {
     testing::TFakeProgress progress;
 };
 
+// Points the desktop's shared thumbnails at a folder of the benchmark's.
+void UseSharedCache(const QString& folder) {
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder));
+}
+
 void BM_FirstPageCold(benchmark::State& state) {
     for (auto _ : state) {
+        QTemporaryDir cache;
+        UseSharedCache(cache.path());
         TWindow window;
         QElapsedTimer timer;
         timer.start();
@@ -91,14 +100,42 @@ void BM_FirstPageCold(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPageCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+void BM_FirstPageSecondStart(benchmark::State& state) {
+    QTemporaryDir cache;
+    UseSharedCache(cache.path());
+    {
+        // The first start: its page leaves the shared thumbnails.
+        TWindow first;
+        first.Open();
+        first.main.Prefetcher().Drop();
+        first.main.Prefetcher().WaitUntilIdle();
+    }
+    for (auto _ : state) {
+        TWindow window;
+        QElapsedTimer timer;
+        timer.start();
+        window.Open();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        window.main.Prefetcher().Drop();
+        window.main.Prefetcher().WaitUntilIdle();
+    }
+}
+BENCHMARK(BM_FirstPageSecondStart)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
 // Page 1 drawn, then the user looks at it for a second (or, with
 // makeAhead false, nothing is made meanwhile), then Page Down.
 void PageDown(benchmark::State& state, bool makeAhead) {
+    QTemporaryDir cache;
+    UseSharedCache(cache.path());
     TWindow window;
     window.Open();
     for (auto _ : state) {
         window.main.SpeedButton1Click();
         window.main.ThumbnailCache().Clear();
+        // Nothing of page 2 may come from the shared thumbnails either.
+        for (const QString& size : {QStringLiteral("large"), QStringLiteral("x-large")}) {
+            QDir(cache.filePath(QStringLiteral("thumbnails/") + size)).removeRecursively();
+        }
         window.main.Prefetcher().Drop();
         window.main.Prefetcher().WaitUntilIdle();
         window.main.RefreshPreview();
@@ -133,10 +170,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    // The desktop's shared thumbnails of the user are neither read nor
-    // written: every start here is a first one.
+    // The user's own shared thumbnails are never read nor written.
     QTemporaryDir cache;
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    UseSharedCache(cache.path());
     QApplication app(argc, argv);
     RegisterPlatformReaders();
     if (!MakeFolder()) {
