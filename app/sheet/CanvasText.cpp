@@ -63,9 +63,13 @@ void TCanvasText::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
 void TCanvasText::ShrinkToFit(const QString& text, std::int32_t maxWidth,
                               std::int32_t floorHeight) {
     const std::int32_t floor = std::max<std::int32_t>(floorHeight, 1);
-    while (height_ > floor && TextWidth(text) > maxWidth) {
-        SetHeight(height_ - 1);
+    if (height_ <= floor || TextWidth(text) <= maxWidth) {
+        return;
     }
+    SetHeight(LargestFittingHeight(floor, height_ - 1, [&](std::int32_t height) {
+        SetHeight(height);
+        return TextWidth(text) <= maxWidth;
+    }));
 }
 
 QString TCanvasText::FitFileName(const QString& name, std::int32_t maxWidth,

@@ -26,8 +26,8 @@ class TCanvasText {
     // Draws text with the top-left corner of its line at (x, y).
     void TextOut(std::int32_t x, std::int32_t y, const QString& text);
 
-    // Lowers the height one pixel at a time until text is at most maxWidth
-    // wide, or the height is floorHeight (never below 1).
+    // Lowers the height to the largest at which text is at most maxWidth
+    // wide, or to floorHeight (never below 1); a text that fits keeps it.
     void ShrinkToFit(const QString& text, std::int32_t maxWidth, std::int32_t floorHeight = 1);
     // Shrinks text down to floorHeight, then shortens it (see TextFitting.h):
     // file names in the middle, other text at its end. Returns what fits.

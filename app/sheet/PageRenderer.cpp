@@ -43,24 +43,43 @@ class TPagePainter {
         }
         const QString number =
             QStringLiteral("Page %1 of %2").arg(page).arg(context_.Pagination.PageCount);
-        std::int32_t numberWidth = 0;
+        // The page number fits the band's width, however few the rows, and
+        // is never larger than the title beside it: a large number on a page
+        // of few rows would leave the title no room.
+        std::int32_t numberHeight = 0;
         if (context_.PrintPageNum) {
             text_.SetHeight(layout_.NumberFontHeight);
-            numberWidth = text_.TextWidth(number);
+            text_.ShrinkToFit(number, layout_.TitleMaxWidth(0));
+            numberHeight = text_.Height();
         }
+        const auto numberWidth = [&](std::int32_t titleHeight) {
+            if (!context_.PrintPageNum) {
+                return std::int32_t(0);
+            }
+            text_.SetHeight(std::min(numberHeight, titleHeight));
+            return text_.TextWidth(number);
+        };
         // A long title gets smaller, down to twice the readable floor, then
         // shorter: it never runs under the page number or off the page.
-        text_.SetHeight(layout_.TitleFontHeight);
-        const QString title = text_.FitText(context_.Title, layout_.TitleMaxWidth(numberWidth),
-                                            std::min(layout_.TitleFontHeight, 2 * readableHeight_));
+        const std::int32_t floor = std::min(layout_.TitleFontHeight, 2 * readableHeight_);
+        const std::int32_t titleHeight =
+            LargestFittingHeight(floor, layout_.TitleFontHeight, [&](std::int32_t h) {
+                const std::int32_t room = layout_.TitleMaxWidth(numberWidth(h));
+                text_.SetHeight(h);
+                return text_.TextWidth(context_.Title) <= room;
+            });
+        const std::int32_t shownNumberWidth = numberWidth(titleHeight);
+        text_.SetHeight(titleHeight);
+        const QString title =
+            text_.FitText(context_.Title, layout_.TitleMaxWidth(shownNumberWidth), titleHeight);
         const std::int32_t titleWidth = text_.TextWidth(title);
         if (titleWidth > 0) {
             Text(layout_.TitleLeft(page, context_.PrintFacing, titleWidth), layout_.TitleTop(),
                  title);
         }
         if (context_.PrintPageNum) {
-            text_.SetHeight(layout_.NumberFontHeight);
-            Text(layout_.PageNumberLeft(page, context_.PrintFacing, numberWidth),
+            text_.SetHeight(std::min(numberHeight, titleHeight));
+            Text(layout_.PageNumberLeft(page, context_.PrintFacing, shownNumberWidth),
                  layout_.TitleTop(), number);
         }
     }

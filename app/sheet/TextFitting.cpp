@@ -65,6 +65,21 @@ QString ElideEnd(const QString& text, int maxWidth, const TTextWidth& width) {
     return kept == 0 && width(kEllipsis) > maxWidth ? QString() : text.left(kept) + kEllipsis;
 }
 
+std::int32_t LargestFittingHeight(std::int32_t floorHeight, std::int32_t height,
+                                  const std::function<bool(std::int32_t)>& fits) {
+    std::int32_t low = floorHeight;
+    std::int32_t high = std::max(floorHeight, height);
+    while (low < high) {
+        const std::int32_t mid = low + (high - low + 1) / 2;
+        if (fits(mid)) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return low;
+}
+
 int ReadableLineHeight(const QPaintDevice* device) {
     constexpr double kPoints = 6.0;
     constexpr double kLineToEm = 1.2;  // a line is about this many font sizes high

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include <QString>
@@ -20,6 +21,12 @@ QString ElideFileName(const QString& name, int maxWidth, const TTextWidth& width
 
 // A text shortened at its end with "…" until it fits.
 QString ElideEnd(const QString& text, int maxWidth, const TTextWidth& width);
+
+// The largest height in [floorHeight, height] at which fits holds, or
+// floorHeight when none does; text grows wider with its height, so a binary
+// search finds it in a few measures instead of one a pixel.
+std::int32_t LargestFittingHeight(std::int32_t floorHeight, std::int32_t height,
+                                  const std::function<bool(std::int32_t)>& fits);
 
 // The lowest line height, in the device's pixels, at which text on it can
 // still be read: about 6 points on paper, 8 pixels on a screen.

@@ -212,7 +212,9 @@ TEST_F(PageRendererTest, UnreadableFilesShowWhyInTheirCellsAndAreReported) {
 }
 
 TEST_F(PageRendererTest, TitlesNeverRunUnderThePageNumberOrOffThePage) {
-    // Pages of every common paper in both orientations, 1000 pixels wide.
+    // Pages of every common paper in both orientations, 1000 pixels wide,
+    // with many rows and few: on few rows the page number is set large, and
+    // comes down beside a long title.
     const struct {
         const char* paper;
         double heightToWidth;
@@ -223,35 +225,63 @@ TEST_F(PageRendererTest, TitlesNeverRunUnderThePageNumberOrOffThePage) {
         "Corvala test pictures",
         "A title of seventy characters that no page of any paper can hold whole",
     };
+    const std::pair<int, int> grids[] = {{8, 5}, {2, 2}, {1, 1}};
     for (const auto& paper : papers) {
         for (const char* title : titles) {
-            SCOPED_TRACE(std::string(paper.paper) + ": " + title);
-            TPageContext context = Context(QStringList(), 8, 5);
-            context.PageRect = {0, 0, 1000, int(1000 * paper.heightToWidth)};
-            context.Pagination.PageCount = 10;
-            context.Title = QString::fromUtf8(title);
-            const TPageLayout g = ComputePageLayout(context.PageRect, 8, 5);
-            const QRect band(0, 0, 1000, g.Margin + g.TopGap + g.TitleFontHeight);
-            const auto draw = [&](const TPageContext& c) {
-                QImage image(c.PageRect.Width(), c.PageRect.Height(), QImage::Format_RGB32);
-                image.fill(Qt::white);
-                QPainter painter(&image);
-                TPageContext drawn = c;
-                DrawPage(painter, drawn, 1, progress_);
-                return image;
-            };
-            TPageContext numberOnly = context;
-            numberOnly.Title.clear();
-            const Box number = Ink(draw(numberOnly), band);
-            ASSERT_FALSE(number.Empty());
-            const QImage page = draw(context);
-            const Box titleInk = Ink(page, QRect(0, 0, number.left, band.height()));
-            ASSERT_FALSE(titleInk.Empty());
-            // A clear gap before the number, and the title inside the page.
-            EXPECT_LT(titleInk.right + g.SideGap, number.left);
-            EXPECT_GE(titleInk.left, g.Margin);
-            EXPECT_GE(Ink(page, band).right, number.right);
-            EXPECT_EQ(Ink(page, band).right, number.right);
+            for (const auto& [rows, columns] : grids) {
+                SCOPED_TRACE(std::string(paper.paper) + ", " + std::to_string(rows) + " x " +
+                             std::to_string(columns) + ": " + title);
+                TPageContext context = Context(QStringList(), rows, columns);
+                context.PageRect = {0, 0, 1000, int(1000 * paper.heightToWidth)};
+                context.Pagination.PageCount = 10;
+                context.Title = QString::fromUtf8(title);
+                const TPageLayout g = ComputePageLayout(context.PageRect, rows, columns);
+                const QRect band(0, 0, 1000, g.Margin + g.TopGap + g.TitleFontHeight);
+                const auto draw = [&](const TPageContext& c) {
+                    QImage image(c.PageRect.Width(), c.PageRect.Height(), QImage::Format_RGB32);
+                    image.fill(Qt::white);
+                    QPainter painter(&image);
+                    TPageContext drawn = c;
+                    DrawPage(painter, drawn, 1, progress_);
+                    return image;
+                };
+                TPageContext numberOnly = context;
+                numberOnly.Title.clear();
+                const Box alone = Ink(draw(numberOnly), band);
+                ASSERT_FALSE(alone.Empty());
+                // The number is the ink at the right up to the first gap of
+                // two side gaps, as the layout leaves before it; the gaps
+                // between its words are narrower. A title running closer
+                // would be taken for part of the number.
+                const int least = 2 * g.SideGap - 2 * kInkSlack;
+                const QImage page = draw(context);
+                const Box all = Ink(page, band);
+                int numberLeft = all.right;
+                for (int x = all.right, gap = 0; x >= all.left && gap < least; --x) {
+                    if (Ink(page, QRect(x, 0, 1, band.height())).Empty()) {
+                        ++gap;
+                    } else {
+                        gap = 0;
+                        numberLeft = x;
+                    }
+                }
+                const Box number =
+                    Ink(page, QRect(numberLeft, 0, 1000 - numberLeft, band.height()));
+                const Box titleInk = Ink(page, QRect(0, 0, numberLeft - least, band.height()));
+                ASSERT_FALSE(titleInk.Empty());
+                // Two side gaps between title and number, both inside the page;
+                // the number no larger than alone.
+                EXPECT_LE(number.right - number.left, alone.right - alone.left + kInkSlack);
+                EXPECT_GE(titleInk.left, g.Margin);
+                // Against the band's right side, less the last glyph's bearing.
+                const int rightSide = g.Margin + g.InnerWidth - g.SideGap;
+                EXPECT_LE(number.right, rightSide + kInkSlack);
+                EXPECT_GE(number.right, rightSide - 3 * kInkSlack);
+                EXPECT_GE(alone.right, rightSide - 3 * kInkSlack);
+                EXPECT_LE(number.bottom - number.top, alone.bottom - alone.top);
+                // The title keeps a good part of the band.
+                EXPECT_GE(titleInk.right - titleInk.left, g.InnerWidth / 4);
+            }
         }
     }
 }

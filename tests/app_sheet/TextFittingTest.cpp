@@ -54,6 +54,32 @@ TEST(TextFittingTest, OtherTextIsShortenedAtItsEnd) {
     }
 }
 
+TEST(TextFittingTest, TheLargestHeightThatFitsOrTheFloor) {
+    const struct {
+        int floor;
+        int height;
+        int widest;  // a height fits up to this one
+        int found;
+        int mostMeasures;
+    } cases[] = {
+        {10, 1600, 1600, 1600, 11}, {10, 1600, 700, 700, 11}, {10, 1600, 11, 11, 11},
+        {10, 1600, 10, 10, 11},     {10, 1600, 3, 10, 11},    {12, 12, 100, 12, 0},
+        {12, 8, 100, 12, 0},
+    };
+    for (const auto& c : cases) {
+        int measures = 0;
+        EXPECT_EQ(LargestFittingHeight(c.floor, c.height,
+                                       [&](std::int32_t h) {
+                                           ++measures;
+                                           return h <= c.widest;
+                                       }),
+                  c.found)
+            << c.floor << " to " << c.height << ", fitting to " << c.widest;
+        // A title set in a 1200 dots-an-inch PDF starts some 1600 pixels high.
+        EXPECT_LE(measures, c.mostMeasures);
+    }
+}
+
 TEST(TextFittingTest, ReadableHeightIsSixPointsOnPaperAndEightPixelsOnAScreen) {
     QImage screen(10, 10, QImage::Format_RGB32);
     EXPECT_EQ(ReadableLineHeight(&screen), 10);  // 96 dots an inch
