@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "bench/CameraSizedPhotos.h"
+
 namespace {
 
 QTemporaryDir& Work() {
@@ -27,35 +29,8 @@ QTemporaryDir& Work() {
     return work;
 }
 
-// Ten real pictures as 1600 x 1200 JPEGs of quality 90.
 QStringList Sources() {
-    static const QStringList sources = [] {
-        const QString data = QStringLiteral(CORVALA_TESTDATA_DIR);
-        const char* const pictures[] = {
-            "/tiff/pc260001.tif",
-            "/tiff/dscf0013.tif",
-            "/tiff/caspian.tif",
-            "/tiff/zackthecat.tif",
-            "/jpeg/testorig.jpg",
-            "/modern/icc/pillow/Tests/images/xmp_test.jpg",
-            "/modern/heic/strukturag-libheif/examples/example.heic",
-            "/modern/heic/bigcat88-pillow_heif/tests/images/heif_other/pug.heic",
-            "/modern/heic/bigcat88-pillow_heif/tests/images/heif_other/cat.hif",
-            "/modern/heic/bigcat88-pillow_heif/tests/images/heif_special/xiaomi.heic",
-        };
-        QStringList made;
-        for (const char* picture : pictures) {
-            const QString name = Work().filePath(
-                QStringLiteral("source%1.jpg").arg(made.size(), 2, 10, QChar(u'0')));
-            if (QProcess::execute(
-                    QStringLiteral("convert"),
-                    {data + QString::fromUtf8(picture) + "[0]", "-resize", "1600x1200^", "-gravity",
-                     "center", "-extent", "1600x1200", "-quality", "90", name}) == 0) {
-                made.append(name);
-            }
-        }
-        return made;
-    }();
+    static const QStringList sources = corvala::bench::MakeCameraSizedPhotos(Work().path());
     return sources;
 }
 

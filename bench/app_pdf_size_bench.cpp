@@ -9,11 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include "app/print/BatchPrint.h"
+#include "bench/CameraSizedPhotos.h"
 
 namespace {
 
@@ -21,44 +21,11 @@ using namespace corvala;
 
 constexpr int kPhotos = 300;  // ten pages of 30
 
-// Real photographs of the shared test images (camera, phone and scanner
-// pictures), each made a 1600 x 1200 JPEG at quality 90 with ImageMagick
-// (the first picture of a file that holds several).
-QStringList MakeSources(const QString& folder) {
-    const QString data = QStringLiteral(CORVALA_TESTDATA_DIR);
-    const char* const pictures[] = {
-        "/tiff/pc260001.tif",
-        "/tiff/dscf0013.tif",
-        "/tiff/caspian.tif",
-        "/tiff/zackthecat.tif",
-        "/jpeg/testorig.jpg",
-        "/modern/icc/pillow/Tests/images/xmp_test.jpg",
-        "/modern/heic/strukturag-libheif/examples/example.heic",
-        "/modern/heic/bigcat88-pillow_heif/tests/images/heif_other/pug.heic",
-        "/modern/heic/bigcat88-pillow_heif/tests/images/heif_other/cat.hif",
-        "/modern/heic/bigcat88-pillow_heif/tests/images/heif_special/xiaomi.heic",
-    };
-    QStringList sources;
-    for (const char* picture : pictures) {
-        const QString name =
-            folder + QStringLiteral("/source%1.jpg").arg(sources.size(), 2, 10, QChar(u'0'));
-        if (QProcess::execute(QStringLiteral("convert"),
-                              {data + QString::fromUtf8(picture) + QStringLiteral("[0]"),
-                               QStringLiteral("-resize"), QStringLiteral("1600x1200^"),
-                               QStringLiteral("-gravity"), QStringLiteral("center"),
-                               QStringLiteral("-extent"), QStringLiteral("1600x1200"),
-                               QStringLiteral("-quality"), QStringLiteral("90"), name}) == 0) {
-            sources.append(name);
-        }
-    }
-    return sources;
-}
-
 void BM_BatchPdfBytesPerPage(benchmark::State& state) {
     QTemporaryDir work;
     const QString root = work.filePath(QStringLiteral("Photos"));
     QDir().mkpath(root);
-    const QStringList sources = MakeSources(work.path());
+    const QStringList sources = bench::MakeCameraSizedPhotos(work.path());
     if (sources.isEmpty()) {
         state.SkipWithError("no photographs");
         return;
