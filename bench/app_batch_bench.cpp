@@ -3,16 +3,19 @@
 // pictures of the shared test images), 6 x 5 on A4, Corvala's as a PDF file,
 // montage's as PNG pages (Debian's ImageMagick policy forbids writing PDF),
 // montage the fast way (libjpeg decoding at reduced size with
-// -define jpeg:size=400x400). The
+// -define jpeg:size=400x400, and no labels: drawing them with its fonts
+// takes montage more than the pictures do). The
 // goal is at most 0.15 of montage's time. A run over 5,000 photographs
-// (hard links to the same 300) shows that memory stays flat: the counter
-// peak_MB is the largest resident size of a Corvala process so far, so the
-// 5,000 run's figure is the same as the 300 run's when nothing grows.
+// (hard links to the same 300) shows how memory grows: the counter peak_MB
+// is the peak resident size of the Corvala process.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -61,9 +64,28 @@ bool Run(const QString& program, const QStringList& arguments) {
            process.exitCode() == 0;
 }
 
-double PeakChildMegabytes() {
+// Runs the program and returns its own peak resident size in megabytes
+// (wait4 reports the child's alone); negative when it failed.
+double RunMeasured(const QString& program, const QStringList& arguments) {
+    std::vector<QByteArray> texts{QFile::encodeName(program)};
+    for (const QString& argument : arguments) {
+        texts.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
     rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return -1;
+    }
     return double(usage.ru_maxrss) / 1024.0;
 }
 
@@ -74,14 +96,17 @@ void Corvala(benchmark::State& state) {
         return;
     }
     const QString pdf = Work().filePath(QStringLiteral("corvala.pdf"));
+    double peak = 0;
     for (auto _ : state) {
-        if (!Run(QStringLiteral(CORVALA_PROGRAM),
-                 {"--print-to-pdf", pdf, "--rows", "6", "--cols", "5", "--paper", "A4", album})) {
+        peak = RunMeasured(
+            QStringLiteral(CORVALA_PROGRAM),
+            {"--print-to-pdf", pdf, "--rows", "6", "--cols", "5", "--paper", "A4", album});
+        if (peak < 0) {
             state.SkipWithError("corvala failed");
             return;
         }
     }
-    state.counters["peak_MB"] = PeakChildMegabytes();
+    state.counters["peak_MB"] = peak;
 }
 BENCHMARK(Corvala)
     ->Name("BM_CorvalaBatch")
@@ -93,7 +118,7 @@ BENCHMARK(Corvala)
 void BM_MontageFast(benchmark::State& state) {
     const QString album = Album(300);
     const QString pages = Work().filePath(QStringLiteral("montage.png"));
-    QStringList arguments = {"-define", "jpeg:size=400x400", "-label",     "%f", "-tile",
+    QStringList arguments = {"-define", "jpeg:size=400x400", "-tile",
                              "5x6",     "-geometry",         "300x225+8+8"};
     for (const QString& name : QDir(album).entryList({"*.jpg"}, QDir::Files, QDir::Name)) {
         arguments << album + u'/' + name;
@@ -108,7 +133,6 @@ void BM_MontageFast(benchmark::State& state) {
 }
 BENCHMARK(BM_MontageFast)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// After the others: its peak is the 5,000 run's only if it is the larger.
 BENCHMARK(Corvala)
     ->Name("BM_CorvalaBatch5000")
     ->Arg(5000)
