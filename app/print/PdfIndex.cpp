@@ -144,9 +144,10 @@ QString WritePdfIndex(const QString& source, const QString& target, const TPdfIn
     }
     output.close();
     try {
+        const QByteArray sourceName = QFile::encodeName(source);
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(source).constData());
+        pdf.processFile(sourceName.constData());
         const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         for (const TPdfLink& link : index.Links) {
             if (link.Page < 0 || std::size_t(link.Page) >= pages.size()) {
@@ -156,7 +157,10 @@ QString WritePdfIndex(const QString& source, const QString& target, const TPdfIn
         AddOutline(pdf, pages, index.Outline);
         AddLinks(pdf, pages, index.Links);
         SetInformation(pdf, index.Title);
-        QPDFWriter writer(pdf, QFile::encodeName(output.fileName()).constData());
+        // The writer keeps the name it is given until it is done: the
+        // bytes must outlive it.
+        const QByteArray outputName = QFile::encodeName(output.fileName());
+        QPDFWriter writer(pdf, outputName.constData());
         // The pages' streams are copied as Qt compressed them.
         writer.setDecodeLevel(qpdf_dl_none);
         writer.write();
