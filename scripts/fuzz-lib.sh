@@ -65,6 +65,8 @@ fuzz_options() {  # target
     tiff) echo -max_len=8192 ;;
     # LibRaw parses and develops slowly: small inputs, more time for each.
     raw) echo -max_len=65536 -timeout=30 ;;
+    # Each input is written to a file first; metadata lies near the start.
+    metadata) echo -max_len=65536 ;;
   esac
 }
 
